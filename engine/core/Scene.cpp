@@ -1,0 +1,553 @@
+#include "engine/core/Scene.h"
+
+#include "engine/core/Field.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace engine {
+namespace {
+Scene*& CurrentScene() {
+    static Scene* scene = nullptr;
+    return scene;
+}
+
+/// Keeps the scene from compacting a list while it is being walked.
+struct IterationGuard {
+    int& depth;
+    explicit IterationGuard(int& d) : depth(d) { ++depth; }
+    ~IterationGuard() { --depth; }
+};
+}  // namespace
+
+Scene::Scene() {
+    previous_ = CurrentScene();
+    CurrentScene() = this;
+}
+
+Scene::~Scene() {
+    // Objects first (their OnDestroy may still reach services), then services, newest first.
+    while (!roots_.empty()) DestroyImmediate(*roots_.back());
+    for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
+    if (CurrentScene() == this) CurrentScene() = previous_;
+}
+
+Scene* Scene::current() { return CurrentScene(); }
+
+Scene& Scene::Current() {
+    if (!CurrentScene()) throw std::logic_error("no scene is current");
+    return *CurrentScene();
+}
+
+void Scene::ReportHookError(Component& component, const char* hook, const std::string& what) {
+    std::string objectName = component.alive() && &component.sceneObject() ? component.sceneObject().name : "?";
+    Log::Error(component.typeName() + " on \"" + objectName + "\" failed in " + hook + ": " + what);
+}
+
+// ----- creation -----
+
+SceneObject& Scene::CreateObject(const std::string& name, SceneObject* parent) {
+    auto owned = std::make_unique<SceneObject>(name);
+    SceneObject& obj = *owned;
+    obj.scene_ = this;
+    Attach(std::move(owned), parent);
+    Adopt(obj);
+    RefreshActivation(obj, parent ? parent->activeInHierarchy_ : true);
+    return obj;
+}
+
+std::unique_ptr<SceneObject> Scene::CloneNode(const SceneObject& src, Scene* scene, CopyContext& ctx,
+                                              std::vector<std::pair<Component*, Component*>>& pairs) {
+    auto dst = std::make_unique<SceneObject>(src.name);
+    dst->tag = src.tag;
+    dst->activeSelf_ = src.activeSelf_;
+    dst->scene_ = scene;
+    ctx.map[&src] = dst.get();
+    ctx.map[src.transform_] = dst->transform_;
+    pairs.emplace_back(src.transform_, dst->transform_);
+    for (std::size_t i = 1; i < src.components_.size(); ++i) {
+        const Component& c = *src.components_[i];
+        const TypeRegistry::ComponentType* type = TypeRegistry::Find(typeid(c));
+        if (!type) throw std::logic_error("component type " + TypeRegistry::NameOf(typeid(c)) + " is not registered");
+        std::unique_ptr<Component> copy = type->create();
+        copy->object_ = dst.get();
+        copy->enabled_ = c.enabled_;
+        ctx.map[&c] = copy.get();
+        pairs.emplace_back(const_cast<Component*>(&c), copy.get());
+        dst->components_.push_back(std::move(copy));
+    }
+    for (auto& child : src.children_) {
+        auto c = CloneNode(*child, scene, ctx, pairs);
+        c->parent_ = dst.get();
+        dst->children_.push_back(std::move(c));
+    }
+    return dst;
+}
+
+void Scene::CopyPairs(const std::vector<std::pair<Component*, Component*>>& pairs, const CopyContext& ctx) {
+    for (auto& [src, dst] : pairs) {
+        FieldList s, d;
+        src->Reflect(s);
+        dst->Reflect(d);
+        for (std::size_t i = 0; i < s.entries.size() && i < d.entries.size(); ++i)
+            d.entries[i].ops->Copy(d.entries[i].field, s.entries[i].field, ctx);
+    }
+}
+
+Component* Scene::Counterpart(const Component& original, SceneObject& clone) {
+    // The component sits on the root of what was cloned, at the same index.
+    const SceneObject& src = original.sceneObject();
+    for (std::size_t i = 0; i < src.components_.size(); ++i)
+        if (src.components_[i].get() == &original && i < clone.components_.size()) return clone.components_[i].get();
+    return nullptr;
+}
+
+SceneObject& Scene::Instantiate(const SceneObject& original, SceneObject* parent) {
+    CopyContext ctx;
+    std::vector<std::pair<Component*, Component*>> pairs;
+    auto owned = CloneNode(original, this, ctx, pairs);
+    CopyPairs(pairs, ctx);
+    SceneObject& obj = *owned;
+    Attach(std::move(owned), parent);
+    Adopt(obj);
+    RefreshActivation(obj, parent ? parent->activeInHierarchy_ : true);
+    return obj;
+}
+
+SceneObject& Scene::Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation, SceneObject* parent) {
+    CopyContext ctx;
+    std::vector<std::pair<Component*, Component*>> pairs;
+    auto owned = CloneNode(original, this, ctx, pairs);
+    CopyPairs(pairs, ctx);
+    SceneObject& obj = *owned;
+    Attach(std::move(owned), parent);
+    obj.transform().SetPosition(position);
+    obj.transform().SetRotation(rotation);
+    Adopt(obj);
+    RefreshActivation(obj, parent ? parent->activeInHierarchy_ : true);
+    return obj;
+}
+
+std::vector<SceneObject*> Scene::InstantiateAll(const std::vector<const SceneObject*>& originals) {
+    CopyContext ctx;
+    std::vector<std::pair<Component*, Component*>> pairs;
+    std::vector<std::unique_ptr<SceneObject>> clones;
+    for (const SceneObject* o : originals) clones.push_back(CloneNode(*o, this, ctx, pairs));
+    CopyPairs(pairs, ctx);
+    std::vector<SceneObject*> out;
+    for (auto& c : clones) {
+        out.push_back(c.get());
+        Attach(std::move(c), nullptr);
+    }
+    for (SceneObject* o : out) Adopt(*o);
+    for (SceneObject* o : out)
+        if (o->alive()) RefreshActivation(*o, true);
+    return out;
+}
+
+std::unique_ptr<SceneObject> Scene::CreateTemplate(const std::string& name) {
+    auto t = std::make_unique<SceneObject>(name);
+    return t;
+}
+
+std::unique_ptr<SceneObject> Scene::CloneAsTemplate(const SceneObject& original) {
+    CopyContext ctx;
+    std::vector<std::pair<Component*, Component*>> pairs;
+    auto owned = CloneNode(original, nullptr, ctx, pairs);
+    CopyPairs(pairs, ctx);
+    return owned;
+}
+
+Component& Scene::AddTemplateComponent(SceneObject& object, std::unique_ptr<Component> component) {
+    component->object_ = &object;
+    Component& ref = *component;
+    object.components_.push_back(std::move(component));
+    return ref;
+}
+
+SceneObject& Scene::AddTemplateChild(SceneObject& parent, std::unique_ptr<SceneObject> child) {
+    child->parent_ = &parent;
+    SceneObject& ref = *child;
+    parent.children_.push_back(std::move(child));
+    return ref;
+}
+
+void Scene::AddComponent(SceneObject& object, std::unique_ptr<Component> component) {
+    component->object_ = &object;
+    Component& c = *component;
+    object.components_.push_back(std::move(component));
+    Register(c);
+    if (object.activeInHierarchy_) Activate(c);
+}
+
+// ----- hierarchy -----
+
+void Scene::Attach(std::unique_ptr<SceneObject> object, SceneObject* parent, int index) {
+    object->parent_ = parent;
+    auto& list = parent ? parent->children_ : roots_;
+    if (index < 0 || index > static_cast<int>(list.size()))
+        list.push_back(std::move(object));
+    else
+        list.insert(list.begin() + index, std::move(object));
+}
+
+std::unique_ptr<SceneObject> Scene::Detach(SceneObject& object) {
+    auto& list = object.parent_ ? object.parent_->children_ : roots_;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->get() == &object) {
+            std::unique_ptr<SceneObject> owned = std::move(*it);
+            list.erase(it);
+            object.parent_ = nullptr;
+            return owned;
+        }
+    }
+    return nullptr;
+}
+
+void Scene::Reparent(SceneObject& object, SceneObject* newParent, bool worldPositionStays, int index) {
+    if (newParent) {
+        if (newParent->scene_ != this) {
+            Log::Error("SetParent: \"" + object.name + "\" cannot move under an object of another scene or a template");
+            return;
+        }
+        for (SceneObject* p = newParent; p; p = p->parent_)
+            if (p == &object) {
+                Log::Error("SetParent: \"" + object.name + "\" cannot become a child of its own descendant");
+                return;
+            }
+    }
+    Transform& t = object.transform();
+    Vector3 wp = t.position();
+    Quaternion wr = t.rotation();
+    Vector3 ws = t.lossyScale();
+    auto owned = Detach(object);
+    if (!owned) return;
+    Attach(std::move(owned), newParent, index);
+    if (worldPositionStays) {
+        t.SetPosition(wp);
+        t.SetRotation(wr);
+        Vector3 ps = newParent ? newParent->transform().lossyScale() : Vector3(1.0f);
+        Vector3 ls;
+        for (int i = 0; i < 3; ++i) ls[i] = ps[i] != 0.0f ? ws[i] / ps[i] : ws[i];
+        t.SetLocalScale(ls);
+    } else {
+        t.Touch();
+    }
+    RefreshActivation(object, newParent ? newParent->activeInHierarchy_ : true);
+}
+
+void Scene::ReparentTemplate(SceneObject& object, SceneObject* newParent, bool worldPositionStays) {
+    if (!object.parent_ || !newParent) {
+        Log::Error("SetParent: a template root cannot be moved");
+        return;
+    }
+    Transform& t = object.transform();
+    Vector3 wp = t.position();
+    Quaternion wr = t.rotation();
+    auto& list = object.parent_->children_;
+    std::unique_ptr<SceneObject> owned;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == &object) {
+            owned = std::move(*it);
+            list.erase(it);
+            break;
+        }
+    owned->parent_ = newParent;
+    newParent->children_.push_back(std::move(owned));
+    if (worldPositionStays) {
+        t.SetPosition(wp);
+        t.SetRotation(wr);
+    }
+}
+
+void Scene::MoveSibling(SceneObject& object, int index) {
+    std::vector<std::unique_ptr<SceneObject>>* list = nullptr;
+    if (object.parent_)
+        list = &object.parent_->children_;
+    else if (object.scene_)
+        list = &object.scene_->roots_;
+    if (!list) return;
+    auto it = std::find_if(list->begin(), list->end(), [&](auto& p) { return p.get() == &object; });
+    if (it == list->end()) return;
+    std::unique_ptr<SceneObject> owned = std::move(*it);
+    list->erase(it);
+    index = std::clamp(index, 0, static_cast<int>(list->size()));
+    list->insert(list->begin() + index, std::move(owned));
+}
+
+// ----- activation -----
+
+void Scene::Adopt(SceneObject& root) {
+    root.ForEachInTree([this](SceneObject& o) {
+        o.scene_ = this;
+        for (auto& c : o.components_) Register(*c);
+    });
+}
+
+void Scene::Register(Component& c) { pendingRegister_.push_back(&c); }
+
+void Scene::SetActive(SceneObject& object, bool active) {
+    if (object.activeSelf_ == active) return;
+    object.activeSelf_ = active;
+    RefreshActivation(object, object.parent_ ? object.parent_->activeInHierarchy_ : true);
+}
+
+void Scene::RefreshActivation(SceneObject& object, bool parentActive) {
+    if (!object.alive()) return;
+    bool now = parentActive && object.activeSelf_;
+    if (now != object.activeInHierarchy_) {
+        object.activeInHierarchy_ = now;
+        // Hooks may add components: walk by index.
+        for (std::size_t i = 0; i < object.components_.size(); ++i) {
+            Component& c = *object.components_[i];
+            if (now) {
+                if (!object.activeInHierarchy_) break;  // an earlier hook deactivated it again
+                Activate(c);
+            } else {
+                Deactivate(c);
+            }
+        }
+    }
+    bool childParentActive = object.activeInHierarchy_;
+    for (std::size_t i = 0; i < object.children_.size(); ++i) RefreshActivation(*object.children_[i], childParentActive);
+}
+
+void Scene::Activate(Component& c) {
+    if (!c.created_) {
+        c.created_ = true;
+        Invoke(c, "OnCreate", [&] { c.OnCreate(); });
+    }
+    if (!c.object_->activeInHierarchy_ || !c.alive()) return;
+    if (c.enabled_ && !c.enabledCalled_) {
+        c.enabledCalled_ = true;
+        Invoke(c, "OnEnable", [&] { c.OnEnable(); });
+        QueueStart(c);
+    }
+}
+
+void Scene::Deactivate(Component& c) {
+    ++c.routineEpoch_;
+    if (c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        Invoke(c, "OnDisable", [&] { c.OnDisable(); });
+    }
+}
+
+void Scene::SetEnabled(Component& c, bool enabled) {
+    if (c.enabled_ == enabled) return;
+    c.enabled_ = enabled;
+    if (!c.created_ || !c.object_->activeInHierarchy_) return;
+    if (enabled) {
+        c.enabledCalled_ = true;
+        Invoke(c, "OnEnable", [&] { c.OnEnable(); });
+        QueueStart(c);
+    } else if (c.enabledCalled_) {
+        c.enabledCalled_ = false;
+        Invoke(c, "OnDisable", [&] { c.OnDisable(); });
+    }
+}
+
+void Scene::QueueStart(Component& c) {
+    if (c.started_ || c.startQueued_) return;
+    c.startQueued_ = true;
+    pendingStarts_.emplace_back(&c);
+}
+
+// ----- frame -----
+
+void Scene::MergePending() {
+    if (iterating_ || pendingRegister_.empty()) return;
+    for (Component* c : pendingRegister_) {
+        if (!c) continue;
+        auto it = unusedHooks_.find(typeid(*c));
+        std::uint8_t unused = it == unusedHooks_.end() ? 0 : it->second;
+        for (HookList* list : {&fixed_, &update_, &late_})
+            if (!(unused & list->bit)) list->items.push_back(c);
+    }
+    pendingRegister_.clear();
+}
+
+void Scene::RunList(HookList& list) {
+    MergePending();
+    IterationGuard guard(iterating_);
+    auto& items = list.items;
+    const std::size_t n = items.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        Component* c = items[i];
+        if (!c || !c->enabledCalled_ || !c->started_) continue;
+        detail::baseHookCalled = false;
+        try {
+            (c->*list.hook)();
+        } catch (const std::exception& e) {
+            ReportHookError(*c, list.name, e.what());
+        } catch (...) {
+            ReportHookError(*c, list.name, "unknown exception");
+        }
+        if (detail::baseHookCalled) {
+            unusedHooks_[typeid(*c)] |= list.bit;
+            items[i] = nullptr;
+        }
+    }
+}
+
+void Scene::RunFixedUpdate() { RunList(fixed_); }
+void Scene::RunUpdate() { RunList(update_); }
+void Scene::RunLateUpdate() { RunList(late_); }
+
+void Scene::RunStarts() {
+    // Starts queued by other starts run in the same pass.
+    for (std::size_t i = 0; i < pendingStarts_.size(); ++i) {
+        Ref<Component> ref = pendingStarts_[i];
+        Component* c = ref.get();
+        if (!c) continue;
+        c->startQueued_ = false;
+        if (c->started_ || !c->enabledCalled_) continue;
+        c->started_ = true;
+        Invoke(*c, "OnStart", [&] { c->OnStart(); });
+    }
+    pendingStarts_.clear();
+}
+
+// ----- destruction -----
+
+void Scene::Destroy(SceneObject& object) {
+    if (object.isTemplate()) {
+        Log::Error("Destroy: \"" + object.name + "\" is a template and cannot be destroyed");
+        return;
+    }
+    if (object.destroyPending_) return;
+    object.destroyPending_ = true;
+    pendingDestroyObjects_.emplace_back(&object);
+}
+
+void Scene::Destroy(Component& component) {
+    if (dynamic_cast<Transform*>(&component)) {
+        Log::Error("Destroy: the Transform of \"" + component.name() + "\" cannot be destroyed alone");
+        return;
+    }
+    if (component.sceneObject().isTemplate()) {
+        Log::Error("Destroy: a component of template \"" + component.name() + "\" cannot be destroyed");
+        return;
+    }
+    if (component.destroyPending_) return;
+    component.destroyPending_ = true;
+    pendingDestroyComponents_.emplace_back(&component);
+}
+
+void Scene::Forget(const std::unordered_set<Component*>& dead) {
+    auto strip = [&](std::vector<Component*>& v) {
+        if (iterating_) {
+            for (auto& c : v)
+                if (c && dead.count(c)) c = nullptr;
+        } else {
+            std::erase_if(v, [&](Component* c) { return !c || dead.count(c); });
+        }
+    };
+    strip(fixed_.items);
+    strip(update_.items);
+    strip(late_.items);
+    strip(pendingRegister_);
+}
+
+void Scene::DestroyImmediate(SceneObject& object) {
+    std::vector<SceneObject*> nodes;
+    object.ForEachInTree([&](SceneObject& o) { nodes.push_back(&o); });
+    for (SceneObject* o : nodes) {
+        if (!o->activeInHierarchy_) continue;
+        o->activeInHierarchy_ = false;
+        for (std::size_t i = 0; i < o->components_.size(); ++i) Deactivate(*o->components_[i]);
+    }
+    for (SceneObject* o : nodes)
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            Component& c = *o->components_[i];
+            if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
+        }
+    std::unordered_set<Component*> dead;
+    for (SceneObject* o : nodes) {
+        o->life_->alive = false;
+        for (auto& c : o->components_) {
+            c->life_->alive = false;
+            dead.insert(c.get());
+        }
+    }
+    Forget(dead);
+    auto owned = Detach(object);
+    owned.reset();
+}
+
+void Scene::DestroyComponentImmediate(Component& c) {
+    Deactivate(c);
+    if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
+    c.life_->alive = false;
+    Forget({&c});
+    auto& list = c.object_->components_;
+    for (auto it = list.begin(); it != list.end(); ++it)
+        if (it->get() == &c) {
+            std::unique_ptr<Component> owned = std::move(*it);
+            list.erase(it);
+            break;
+        }
+}
+
+void Scene::ApplyDestroys() {
+    // OnDestroy may destroy more; a few rounds settle any chain.
+    for (int round = 0; round < 16 && (!pendingDestroyObjects_.empty() || !pendingDestroyComponents_.empty()); ++round) {
+        auto objects = std::move(pendingDestroyObjects_);
+        auto components = std::move(pendingDestroyComponents_);
+        pendingDestroyObjects_.clear();
+        pendingDestroyComponents_.clear();
+        for (auto& r : objects)
+            if (SceneObject* o = r.get()) DestroyImmediate(*o);
+        for (auto& r : components)
+            if (Component* c = r.get()) DestroyComponentImmediate(*c);
+    }
+    if (loadRequested_) {
+        loadRequested_ = false;
+        std::string path = std::move(pendingLoad_);
+        for (std::size_t i = roots_.size(); i-- > 0;) {
+            if (i < roots_.size() && !roots_[i]->keepAcrossLoads_) DestroyImmediate(*roots_[i]);
+        }
+        if (!sceneLoader)
+            Log::Error("LoadScene: no scene loader is installed");
+        else
+            sceneLoader(*this, path);
+    }
+    MergePending();
+}
+
+void Scene::KeepAcrossSceneLoads(SceneObject& object) {
+    SceneObject* root = &object;
+    while (root->parent_) root = root->parent_;
+    root->keepAcrossLoads_ = true;
+}
+
+void Scene::LoadScene(const std::string& path) {
+    pendingLoad_ = path;
+    loadRequested_ = true;
+}
+
+// ----- lookups -----
+
+SceneObject* Scene::Find(const std::string& path) const {
+    std::size_t slash = path.find('/');
+    std::string first = path.substr(0, slash);
+    for (auto& r : roots_)
+        if (r->name == first) {
+            if (slash == std::string::npos) return r.get();
+            if (SceneObject* o = r->Find(path.substr(slash + 1))) return o;
+        }
+    return nullptr;
+}
+
+SceneObject* Scene::FindWithTag(const std::string& tag) const {
+    SceneObject* found = nullptr;
+    for (auto& r : roots_) {
+        r->ForEachInTree([&](SceneObject& o) {
+            if (!found && o.activeInHierarchy() && o.tag == tag) found = &o;
+        });
+        if (found) break;
+    }
+    return found;
+}
+
+}  // namespace engine

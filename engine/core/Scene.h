@@ -1,0 +1,204 @@
+#pragma once
+// The live scene: owns its objects, runs the hooks of a frame, applies end-of-frame destroys.
+
+#include "engine/core/Component.h"
+#include "engine/core/Field.h"
+#include "engine/core/Log.h"
+#include "engine/core/Math.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
+#include "engine/core/TypeRegistry.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace engine {
+
+/// A subsystem attached to the scene (physics world, render world, schedulers).
+class Service {
+public:
+    virtual ~Service() = default;
+};
+
+/// The one live scene. Creating it makes it current; tests build small ones of their own.
+class Scene {
+public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    static Scene* current();
+    /// The current scene; throws when there is none.
+    static Scene& Current();
+
+    /// New empty, active object at the top level or under `parent`.
+    SceneObject& CreateObject(const std::string& name = "", SceneObject* parent = nullptr);
+    /// Clones a whole tree (a template or a live object) with all components and field values;
+    /// references inside the tree are remapped to the clone. OnCreate and OnEnable of the
+    /// clone's active components run before this returns. Keeps the original's pose.
+    SceneObject& Instantiate(const SceneObject& original, SceneObject* parent = nullptr);
+    /// Same, placed at a world position and rotation.
+    SceneObject& Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation,
+                             SceneObject* parent = nullptr);
+    /// Clones the component's object and returns the clone's matching component.
+    template <class T>
+    T& Instantiate(const T& component, SceneObject* parent = nullptr) {
+        SceneObject& clone = Instantiate(component.sceneObject(), parent);
+        return *static_cast<T*>(Counterpart(component, clone));
+    }
+    /// Clones several top-level trees at once, so references between them are remapped too.
+    std::vector<SceneObject*> InstantiateAll(const std::vector<const SceneObject*>& originals);
+
+    /// Destroys at the end of the frame: OnDisable, OnDestroy, then every Ref to it is false.
+    void Destroy(SceneObject& object);
+    void Destroy(Component& component);
+    /// Destroys now (scene loads and teardown only).
+    void DestroyImmediate(SceneObject& object);
+
+    /// Keeps the object's top-level tree alive through LoadScene.
+    void KeepAcrossSceneLoads(SceneObject& object);
+    /// At the end of this frame: destroys every tree not kept and loads the scene at `path`.
+    void LoadScene(const std::string& path);
+    /// Loads a scene into this one (installed by the resource system). Returns false on error.
+    static inline std::function<bool(Scene&, const std::string&)> sceneLoader;
+
+    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
+    /// Object by path of names from a top-level object ("HUD/TryAgainPage/Retry").
+    SceneObject* Find(const std::string& path) const;
+    SceneObject* FindWithTag(const std::string& tag) const;
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) const {
+        std::vector<T*> out;
+        for (auto& r : roots_) {
+            auto found = r->GetComponentsInChildren<T>(includeInactive);
+            out.insert(out.end(), found.begin(), found.end());
+        }
+        return out;
+    }
+
+    // The steps of a frame, in the order the frame loop calls them.
+    void RunFixedUpdate();
+    void RunStarts();
+    void RunUpdate();
+    void RunLateUpdate();
+    void ApplyDestroys();
+
+    /// The scene's service of type T, created on first use.
+    template <class T>
+    T& Get() {
+        auto it = services_.find(typeid(T));
+        if (it != services_.end()) return static_cast<T&>(*it->second);
+        auto owned = std::make_unique<T>();
+        T& ref = *owned;
+        services_.emplace(typeid(T), std::move(owned));
+        serviceOrder_.push_back(typeid(T));
+        return ref;
+    }
+    template <class T>
+    T* TryGet() {
+        auto it = services_.find(typeid(T));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    /// Runs one hook call; an exception ends that call only and is logged with the component.
+    template <class F>
+    static void Invoke(Component& component, const char* hook, F&& call) {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            ReportHookError(component, hook, e.what());
+        } catch (...) {
+            ReportHookError(component, hook, "unknown exception");
+        }
+    }
+    static void ReportHookError(Component& component, const char* hook, const std::string& what);
+
+    /// A new template root (a tree that gets no hooks); level data loading builds these.
+    static std::unique_ptr<SceneObject> CreateTemplate(const std::string& name = "");
+    /// A template copy of any tree (no hooks), with in-tree references remapped.
+    static std::unique_ptr<SceneObject> CloneAsTemplate(const SceneObject& original);
+    /// Adds a component to a template object (no hooks).
+    static Component& AddTemplateComponent(SceneObject& object, std::unique_ptr<Component> component);
+    /// Adds a child to a template object (no hooks).
+    static SceneObject& AddTemplateChild(SceneObject& parent, std::unique_ptr<SceneObject> child);
+
+    // Hierarchy edits (used by Transform and SceneObject).
+    void Reparent(SceneObject& object, SceneObject* newParent, bool worldPositionStays, int index);
+    static void ReparentTemplate(SceneObject& object, SceneObject* newParent, bool worldPositionStays);
+    static void MoveSibling(SceneObject& object, int index);
+    void SetActive(SceneObject& object, bool active);
+    void SetEnabled(Component& component, bool enabled);
+    void AddComponent(SceneObject& object, std::unique_ptr<Component> component);
+
+private:
+    using Hook = void (Component::*)();
+    struct HookList {
+        std::vector<Component*> items;
+        std::uint8_t bit;
+        Hook hook;
+        const char* name;
+    };
+
+    static std::unique_ptr<SceneObject> CloneNode(const SceneObject& src, Scene* scene, CopyContext& ctx,
+                                                  std::vector<std::pair<Component*, Component*>>& pairs);
+    static void CopyPairs(const std::vector<std::pair<Component*, Component*>>& pairs, const CopyContext& ctx);
+    static Component* Counterpart(const Component& original, SceneObject& clone);
+    std::unique_ptr<SceneObject> Detach(SceneObject& object);
+    void Attach(std::unique_ptr<SceneObject> object, SceneObject* parent, int index = -1);
+    void Adopt(SceneObject& root);
+    void RefreshActivation(SceneObject& object, bool parentActive);
+    void Activate(Component& c);
+    void Deactivate(Component& c);
+    void QueueStart(Component& c);
+    void Register(Component& c);
+    void MergePending();
+    void RunList(HookList& list);
+    void DestroyComponentImmediate(Component& c);
+    void Forget(const std::unordered_set<Component*>& dead);
+
+    std::vector<std::unique_ptr<SceneObject>> roots_;
+    HookList fixed_{{}, 1, &Component::FixedUpdate, "FixedUpdate"};
+    HookList update_{{}, 2, &Component::Update, "Update"};
+    HookList late_{{}, 4, &Component::LateUpdate, "LateUpdate"};
+    std::vector<Component*> pendingRegister_;
+    std::vector<Ref<Component>> pendingStarts_;
+    std::vector<Ref<SceneObject>> pendingDestroyObjects_;
+    std::vector<Ref<Component>> pendingDestroyComponents_;
+    std::unordered_map<std::type_index, std::uint8_t> unusedHooks_;
+    std::string pendingLoad_;
+    bool loadRequested_ = false;
+    int iterating_ = 0;
+
+    std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
+    std::vector<std::type_index> serviceOrder_;
+    Scene* previous_ = nullptr;
+};
+
+// Shorthands for game code; they act on the current scene.
+inline SceneObject& Instantiate(const SceneObject& original, SceneObject* parent = nullptr) {
+    return Scene::Current().Instantiate(original, parent);
+}
+inline SceneObject& Instantiate(const SceneObject& original, Vector3 position, Quaternion rotation,
+                                SceneObject* parent = nullptr) {
+    return Scene::Current().Instantiate(original, position, rotation, parent);
+}
+template <class T>
+T& Instantiate(const T& component, SceneObject* parent = nullptr) {
+    return Scene::Current().Instantiate(component, parent);
+}
+inline void Destroy(SceneObject& object) { Scene::Current().Destroy(object); }
+inline void Destroy(Component& component) { Scene::Current().Destroy(component); }
+inline void KeepAcrossSceneLoads(SceneObject& object) { Scene::Current().KeepAcrossSceneLoads(object); }
+
+namespace detail {
+/// Set by the base frame hooks; tells the scene a type does not use the hook.
+extern bool baseHookCalled;
+}  // namespace detail
+
+}  // namespace engine

@@ -1,0 +1,134 @@
+#pragma once
+// A node of the scene: name, tag, active flag, a Transform and an ordered list of components.
+
+#include "engine/core/Object.h"
+
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+class Component;
+class Transform;
+class Scene;
+
+/// Scene node. Objects of a live scene get hooks; objects of a template (a loaded asset) never do.
+class SceneObject : public Object {
+public:
+    explicit SceneObject(std::string name = "");
+    ~SceneObject() override;
+
+    std::string name;  ///< Object name; paths and the end-zone test read it.
+    std::string tag;   ///< Role tag, compared exactly ("Player", "WallObstacle", ...).
+
+    bool CompareTag(const std::string& t) const { return tag == t; }
+    bool activeSelf() const { return activeSelf_; }
+    /// Active itself and every ancestor active; always false for template objects.
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    Transform& transform() const { return *transform_; }
+    /// The live scene this object belongs to, or null for a template object.
+    Scene* scene() const { return scene_; }
+    bool isTemplate() const { return scene_ == nullptr; }
+
+    SceneObject* parent() const { return parent_; }
+    const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    SceneObject* child(int index) const;
+    /// Descendant by "a/b/c" path of names; "" is the object itself.
+    SceneObject* Find(const std::string& path) const;
+    /// Names from the root down to this object, joined by '/'.
+    std::string Path() const;
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    /// Adds a component; on an active live object its OnCreate and OnEnable run before this returns.
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args) {
+        auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *owned;
+        AddComponent(std::unique_ptr<Component>(std::move(owned)));
+        return ref;
+    }
+    Component& AddComponent(std::unique_ptr<Component> component);
+
+    template <class T> T* GetComponent() const;
+    template <class T> std::vector<T*> GetComponents() const;
+    /// Depth first, this object first; inactive objects skipped unless asked for.
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    /// This object, then its ancestors.
+    template <class T> T* GetComponentInParent() const;
+
+    /// Visits this object and its descendants depth first (this first).
+    template <class F> void ForEachInTree(F&& f) {
+        f(*this);
+        for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->ForEachInTree(f);
+    }
+    template <class F> void ForEachInTree(F&& f) const {
+        f(*this);
+        for (std::size_t i = 0; i < children_.size(); ++i) static_cast<const SceneObject&>(*children_[i]).ForEachInTree(f);
+    }
+
+private:
+    friend class Scene;
+    friend class Transform;
+
+    Scene* scene_ = nullptr;
+    SceneObject* parent_ = nullptr;
+    Transform* transform_ = nullptr;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool keepAcrossLoads_ = false;
+    std::vector<std::unique_ptr<SceneObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+template <class T> T* SceneObject::GetComponent() const {
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T> std::vector<T*> SceneObject::GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
+template <class T> T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_ && !isTemplate()) return nullptr;
+    if (auto* t = GetComponent<T>()) return t;
+    for (auto& ch : children_) {
+        if (!includeInactive && !ch->activeSelf_) continue;
+        if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+    }
+    return nullptr;
+}
+
+template <class T> std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    ForEachInTree([&](const SceneObject& o) {
+        if (!includeInactive && !o.activeInHierarchy_ && !o.isTemplate()) return;
+        if (!includeInactive && o.isTemplate()) {
+            for (const SceneObject* p = &o; p && p != this->parent_; p = p->parent_)
+                if (!p->activeSelf_) return;
+        }
+        for (auto& c : o.components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    });
+    return out;
+}
+
+template <class T> T* SceneObject::GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->parent_)
+        if (auto* t = o->GetComponent<T>()) return t;
+    return nullptr;
+}
+
+}  // namespace engine
