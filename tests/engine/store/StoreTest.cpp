@@ -1,0 +1,395 @@
+#include "engine/store/Store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::Store;
+
+std::string ReadBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string RandomBytes(size_t count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string bytes(count, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() & 0xff);
+    return bytes;
+}
+
+// Runs SQL on a file directly, the way another tool (or a damaged install) would leave it.
+void RunSql(const fs::path& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+long long CountRows(const fs::path& file) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    long long rows = -1;
+    if (sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM kv", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+        rows = sqlite3_column_int64(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "contort-store-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        file = dir / "store.sqlite";
+    }
+    void TearDown() override {
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(dir);
+    }
+
+    std::unique_ptr<Store> OpenStore() { return OpenStoreIn(dir); }
+    std::unique_ptr<Store> OpenStoreIn(const fs::path& dataDir) {
+        return std::make_unique<Store>(dataDir, [this](const std::string& m) { warnings.push_back(m); });
+    }
+
+    std::vector<fs::path> AsideFiles() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("store.sqlite.corrupt-", 0) == 0 && name.find("-journal") == std::string::npos) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    }
+
+    fs::path dir;
+    fs::path file;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(StoreTest, AbsentKeyGivesTheDefaultAndIsNotPresent) {
+    auto store = OpenStore();
+    EXPECT_TRUE(store->IsPersistent());
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(store->GetInt("levelNumber"), 0);
+    EXPECT_EQ(store->GetInt("levelNumber", 7), 7);
+    EXPECT_FALSE(store->HasKey("levelNumber"));
+
+    store->SetInt("levelNumber", 0);
+    EXPECT_TRUE(store->HasKey("levelNumber"));
+    EXPECT_EQ(store->GetInt("levelNumber", 7), 0);  // a stored 0 is not "absent"
+    EXPECT_FALSE(store->HasKey("levelnumber"));     // keys are case-sensitive
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(StoreTest, ValuesSurviveReopening) {
+    const std::vector<std::pair<std::string, int>> values = {
+        {"levelNumber", 3}, {"tutorialWasDisplayed", 1}, {"zero", 0},
+        {"negative", -42}, {"max", INT_MAX}, {"min", INT_MIN}};
+    {
+        auto store = OpenStore();
+        store->SetInt("levelNumber", 99);  // overwritten below
+        for (const auto& [key, value] : values) store->SetInt(key, value);
+    }
+    auto store = OpenStore();
+    for (const auto& [key, value] : values) {
+        EXPECT_TRUE(store->HasKey(key)) << key;
+        EXPECT_EQ(store->GetInt(key, 12345), value) << key;
+    }
+    EXPECT_EQ(CountRows(file), static_cast<long long>(values.size()));
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(StoreTest, WriteSurvivesAProcessKilledRightAfterIt) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Store store(dir, [](const std::string&) { _exit(3); });
+        if (!store.IsPersistent()) _exit(4);
+        store.SetInt("levelNumber", 5);
+        store.SetInt("tutorialWasDisplayed", 1);
+        raise(SIGKILL);  // no destructor, no close: only what each call made durable remains
+        _exit(5);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "child exited with " << WEXITSTATUS(status);
+    ASSERT_EQ(WTERMSIG(status), SIGKILL);
+
+    auto store = OpenStore();
+    EXPECT_EQ(store->GetInt("levelNumber"), 5);
+    EXPECT_EQ(store->GetInt("tutorialWasDisplayed"), 1);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(StoreTest, KeysAreDataNeverSql) {
+    const std::vector<std::string> keys = {
+        "a'; DROP TABLE kv; --", "\"quoted\"", "semi;colon", "percent%_", "", "ключ", "nul",
+        std::string("nul\0byte", 8), "?1"};
+    {
+        auto store = OpenStore();
+        for (size_t i = 0; i < keys.size(); ++i) store->SetInt(keys[i], static_cast<int>(i) + 1);
+    }
+    auto store = OpenStore();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(store->GetInt(keys[i]), static_cast<int>(i) + 1) << "key #" << i;
+    }
+    EXPECT_FALSE(store->HasKey("a"));
+    EXPECT_EQ(CountRows(file), static_cast<long long>(keys.size()));
+    EXPECT_TRUE(warnings.empty());
+}
+
+struct BadFile {
+    const char* name;
+    std::function<void(const fs::path& file)> make;
+};
+
+TEST_F(StoreTest, UnusableFileIsMovedAsideForAnEmptyStore) {
+    const std::vector<BadFile> cases = {
+        {"random bytes", [](const fs::path& f) { WriteBytes(f, RandomBytes(8192, 1)); }},
+        {"a few random bytes", [](const fs::path& f) { WriteBytes(f, RandomBytes(37, 2)); }},
+        {"truncated store",
+         [](const fs::path& f) {
+             {
+                 Store store(f.parent_path(), [](const std::string&) {});
+                 for (int i = 0; i < 400; ++i) store.SetInt("key number " + std::to_string(i), i);
+             }
+             fs::resize_file(f, fs::file_size(f) / 2);
+         }},
+        {"header of a store only",
+         [](const fs::path& f) {
+             { Store store(f.parent_path(), [](const std::string&) {}); store.SetInt("levelNumber", 3); }
+             fs::resize_file(f, 60);
+         }},
+        {"directory",
+         [](const fs::path& f) {
+             fs::create_directory(f);
+             WriteBytes(f / "inside", "x");
+         }},
+        {"database of something else",
+         [](const fs::path& f) { RunSql(f, "CREATE TABLE scores (who TEXT, points INT)"); }},
+        {"table with other columns",
+         [](const fs::path& f) { RunSql(f, "CREATE TABLE kv (name TEXT PRIMARY KEY, amount REAL, note TEXT)"); }},
+        {"table without a primary key",
+         [](const fs::path& f) { RunSql(f, "CREATE TABLE kv (key TEXT, value INTEGER)"); }},
+        {"view in place of the table",
+         [](const fs::path& f) {
+             RunSql(f, "CREATE TABLE t (key TEXT PRIMARY KEY, value INTEGER); CREATE VIEW kv AS SELECT * FROM t");
+         }},
+    };
+    for (const BadFile& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        warnings.clear();
+        bad.make(file);
+        const bool wasFile = fs::is_regular_file(file);
+        const std::string original = wasFile ? ReadBytes(file) : "";
+
+        {
+            auto store = OpenStore();
+            ASSERT_TRUE(store->IsPersistent());
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find("moved it to"), std::string::npos) << warnings[0];
+            EXPECT_FALSE(store->HasKey("levelNumber"));
+            EXPECT_FALSE(store->HasKey("key number 1"));
+            store->SetInt("levelNumber", 2);
+            EXPECT_EQ(store->GetInt("levelNumber"), 2);
+        }
+
+        const auto aside = AsideFiles();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_NE(warnings[0].find(aside[0].string()), std::string::npos) << warnings[0];
+        if (wasFile) {
+            EXPECT_EQ(ReadBytes(aside[0]), original) << "the bad file is kept as it was";
+        } else {
+            EXPECT_TRUE(fs::is_regular_file(aside[0] / "inside"));
+        }
+
+        auto reopened = OpenStore();
+        EXPECT_EQ(reopened->GetInt("levelNumber"), 2);
+        EXPECT_EQ(warnings.size(), 1u);
+    }
+}
+
+TEST_F(StoreTest, EachBadFileKeepsItsOwnAsideName) {
+    for (unsigned round = 0; round < 3; ++round) {
+        WriteBytes(file, RandomBytes(4096, 10 + round));
+        auto store = OpenStore();
+        EXPECT_TRUE(store->IsPersistent());
+    }
+    const auto aside = AsideFiles();
+    ASSERT_EQ(aside.size(), 3u);
+    EXPECT_EQ(warnings.size(), 3u);
+}
+
+TEST_F(StoreTest, EmptyFileLeftByACrashIsTakenAsANewStore) {
+    WriteBytes(file, "");
+    auto store = OpenStore();
+    EXPECT_TRUE(store->IsPersistent());
+    store->SetInt("levelNumber", 1);
+    EXPECT_EQ(store->GetInt("levelNumber"), 1);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(AsideFiles().empty());
+}
+
+TEST_F(StoreTest, FileDamagedWhileOpenIsMovedAsideOnTheNextCall) {
+    const std::vector<std::pair<const char*, std::function<void(Store&)>>> calls = {
+        {"SetInt", [](Store& s) { s.SetInt("b", 2); }},
+        {"GetInt", [](Store& s) { EXPECT_EQ(s.GetInt("a", -1), -1); }},
+        {"HasKey", [](Store& s) { EXPECT_FALSE(s.HasKey("a")); }},
+    };
+    for (const auto& [name, call] : calls) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        warnings.clear();
+
+        auto store = OpenStore();
+        store->SetInt("a", 1);
+        WriteBytes(file, RandomBytes(4096, 7));
+
+        call(*store);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("moved it to"), std::string::npos) << warnings[0];
+        EXPECT_EQ(AsideFiles().size(), 1u);
+        EXPECT_TRUE(store->IsPersistent());
+
+        store->SetInt("c", 3);
+        store.reset();
+        auto reopened = OpenStore();
+        EXPECT_EQ(reopened->GetInt("c"), 3);
+        EXPECT_FALSE(reopened->HasKey("a"));
+        EXPECT_EQ(warnings.size(), 1u);
+    }
+}
+
+TEST_F(StoreTest, FolderThatCannotBeMadeKeepsValuesInMemory) {
+    WriteBytes(dir / "plain-file", "not a folder");
+    auto store = OpenStoreIn(dir / "plain-file" / "data");
+    EXPECT_FALSE(store->IsPersistent());
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("memory"), std::string::npos) << warnings[0];
+
+    EXPECT_EQ(store->GetInt("levelNumber", 4), 4);
+    store->SetInt("levelNumber", 6);
+    store->SetInt("tutorialWasDisplayed", 1);
+    EXPECT_TRUE(store->HasKey("levelNumber"));
+    EXPECT_EQ(store->GetInt("levelNumber"), 6);
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST_F(StoreTest, ReadOnlyFolderKeepsStoredValuesAndWritesInMemory) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    OpenStore()->SetInt("levelNumber", 3);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        auto store = OpenStore();
+        EXPECT_EQ(store->GetInt("levelNumber"), 3);
+        store->SetInt("levelNumber", 4);
+        store->SetInt("tutorialWasDisplayed", 1);
+        EXPECT_EQ(store->GetInt("levelNumber"), 4);
+        EXPECT_FALSE(store->IsPersistent());
+        EXPECT_EQ(warnings.size(), 1u);
+    }
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_EQ(OpenStore()->GetInt("levelNumber"), 3);
+}
+
+TEST_F(StoreTest, FileWithoutReadPermissionIsMovedAside) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    OpenStore()->SetInt("levelNumber", 3);
+    fs::permissions(file, fs::perms::none);
+    auto store = OpenStore();
+    EXPECT_TRUE(store->IsPersistent());
+    EXPECT_FALSE(store->HasKey("levelNumber"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(AsideFiles().size(), 1u);
+}
+
+TEST_F(StoreTest, StoredValueThatIsNotA32BitIntegerGivesTheDefault) {
+    OpenStore().reset();
+    RunSql(file, "INSERT INTO kv VALUES ('text', 'abc'), ('huge', 1099511627776), ('real', 2.5)");
+    auto store = OpenStore();
+    for (const char* key : {"text", "huge", "real"}) {
+        EXPECT_TRUE(store->HasKey(key)) << key;
+        EXPECT_EQ(store->GetInt(key, -7), -7) << key;
+    }
+    EXPECT_EQ(warnings.size(), 3u);
+    store->SetInt("huge", 1);
+    EXPECT_EQ(store->GetInt("huge"), 1);
+}
+
+TEST_F(StoreTest, WriteObserverSeesEveryWriteInOrder) {
+    std::vector<std::pair<std::string, int>> seen;
+    auto observe = [&](const std::string& key, int value) { seen.emplace_back(key, value); };
+
+    auto store = OpenStore();
+    store->SetWriteObserver(observe);
+    store->SetInt("levelNumber", 1);
+    store->SetInt("tutorialWasDisplayed", 1);
+    store->SetInt("levelNumber", 2);
+    store->GetInt("levelNumber");
+
+    Store memoryOnly;
+    memoryOnly.SetWriteObserver(observe);
+    memoryOnly.SetInt("levelNumber", 9);
+
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"levelNumber", 1}, {"tutorialWasDisplayed", 1}, {"levelNumber", 2}, {"levelNumber", 9}};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(StoreTest, ProcessWideStoreIsInMemoryUntilOpened) {
+    Store::Close();
+    Store::Instance().SetInt("levelNumber", 8);
+    EXPECT_FALSE(Store::Instance().IsPersistent());
+    EXPECT_EQ(Store::Instance().GetInt("levelNumber"), 8);
+
+    Store& opened = Store::Open(dir, [this](const std::string& m) { warnings.push_back(m); });
+    EXPECT_EQ(&opened, &Store::Instance());
+    EXPECT_TRUE(Store::Instance().IsPersistent());
+    EXPECT_FALSE(Store::Instance().HasKey("levelNumber"));
+    Store::Instance().SetInt("levelNumber", 1);
+
+    Store::Open(dir);  // reopening the same folder replaces the first connection
+    EXPECT_EQ(Store::Instance().GetInt("levelNumber"), 1);
+    Store::Close();
+    EXPECT_FALSE(Store::Instance().IsPersistent());
+    Store::Close();
+    EXPECT_TRUE(warnings.empty());
+}
+
+}  // namespace
