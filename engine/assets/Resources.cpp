@@ -1,0 +1,264 @@
+#include "engine/assets/Resources.h"
+
+#include "engine/assets/TemplateReader.h"
+#include "engine/core/Field.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace engine {
+namespace {
+
+struct LoaderEntry {
+    std::vector<std::type_index> types;
+    std::vector<std::string> extensions;
+    Resources::Loader load;
+};
+
+/// The resource database; also what loaded data uses to reach assets and templates.
+class Database final : public AssetSource {
+public:
+    std::string root = CONTORT_DEFAULT_ASSETS;
+    std::vector<LoaderEntry> loaders;
+    std::map<std::string, std::function<std::shared_ptr<Asset>()>> builtins;
+    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> assets;
+    std::map<std::string, std::unique_ptr<SceneObject>> templates;
+    std::vector<std::string> loadingTemplates;  // guards against templates that include themselves
+
+    std::shared_ptr<Asset> LoadAsset(std::type_index type, const std::string& path, std::string& error) override;
+    SceneObject* LoadTemplate(const std::string& path, std::string& error) override;
+};
+
+Database& Db() {
+    static Database db;
+    return db;
+}
+
+bool SafePath(const std::string& path) {
+    // Resource paths stay inside the asset root.
+    if (path.empty() || path.front() == '/') return false;
+    fs::path p(path);
+    for (auto& part : p)
+        if (part == "..") return false;
+    return true;
+}
+
+std::shared_ptr<Asset> Database::LoadAsset(std::type_index type, const std::string& path, std::string& error) {
+    auto key = std::make_pair(type, path);
+    if (auto it = assets.find(key); it != assets.end()) return it->second;
+    if (auto b = builtins.find(path); b != builtins.end()) {
+        auto asset = b->second();
+        if (asset) {
+            asset->resourcePath = path;
+            assets[key] = asset;
+        }
+        return asset;
+    }
+    if (!SafePath(path)) {
+        error = "resource path \"" + path + "\" must be relative to the asset root";
+        return nullptr;
+    }
+    bool anyLoader = false;
+    for (auto& loader : loaders) {
+        if (std::find(loader.types.begin(), loader.types.end(), type) == loader.types.end()) continue;
+        anyLoader = true;
+        std::string file = Resources::FindFile(path, loader.extensions);
+        if (file.empty()) continue;
+        std::string why;
+        auto asset = loader.load(file, path, why);
+        if (!asset) {
+            error = why.empty() ? file + ": could not be loaded" : why;
+            return nullptr;
+        }
+        asset->resourcePath = path;
+        if (asset->name.empty()) asset->name = fs::path(path).filename().string();
+        assets[key] = asset;
+        return asset;
+    }
+    error = anyLoader ? "no asset at \"" + path + "\"" : "no loader for the asset kind wanted at \"" + path + "\"";
+    return nullptr;
+}
+
+SceneObject* Database::LoadTemplate(const std::string& path, std::string& error) {
+    if (auto it = templates.find(path); it != templates.end()) return it->second.get();
+    if (!SafePath(path)) {
+        error = "template path \"" + path + "\" must be relative to the asset root";
+        return nullptr;
+    }
+    if (std::find(loadingTemplates.begin(), loadingTemplates.end(), path) != loadingTemplates.end()) {
+        error = "template \"" + path + "\" includes itself";
+        return nullptr;
+    }
+    std::string file = Resources::FindFile(path, {".json"});
+    if (file.empty()) {
+        error = "no template at \"" + path + "\"";
+        return nullptr;
+    }
+    std::string text;
+    if (!Resources::ReadText(file, text)) {
+        error = file + ": cannot be read";
+        return nullptr;
+    }
+    nlohmann::json json;
+    try {
+        json = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = path + ".json: not valid JSON: " + e.what();
+        return nullptr;
+    }
+    loadingTemplates.push_back(path);
+    std::unique_ptr<SceneObject> root;
+    try {
+        ReadContext ctx;
+        ctx.file = path + ".json";
+        ctx.assets = this;
+        root = TemplateReader::Read(json, ctx);
+    } catch (const LoadError& e) {
+        error = e.what();
+    } catch (const std::exception& e) {
+        error = path + ".json: " + e.what();
+    }
+    loadingTemplates.pop_back();
+    if (!root) return nullptr;
+    if (root->name.empty()) root->name = fs::path(path).filename().string();
+    SceneObject* out = root.get();
+    templates[path] = std::move(root);
+    return out;
+}
+
+}  // namespace
+
+void Resources::SetRoot(const std::string& root) {
+    Clear();
+    Db().root = root;
+}
+
+const std::string& Resources::root() { return Db().root; }
+
+void Resources::Clear() {
+    Db().assets.clear();
+    Db().templates.clear();
+}
+
+void Resources::ReportError(const std::string& error) { Log::Error(error); }
+
+std::shared_ptr<Asset> Resources::LoadAsset(std::type_index type, const std::string& path, std::string& error) {
+    return Db().LoadAsset(type, path, error);
+}
+
+SceneObject* Resources::LoadTemplate(const std::string& path) {
+    std::string error;
+    SceneObject* t = LoadTemplate(path, error);
+    if (!t) ReportError(error);
+    return t;
+}
+
+SceneObject* Resources::LoadTemplate(const std::string& path, std::string& error) { return Db().LoadTemplate(path, error); }
+
+std::vector<SceneObject*> Resources::LoadAll(const std::string& folder) {
+    std::vector<SceneObject*> out;
+    if (!SafePath(folder)) {
+        ReportError("folder \"" + folder + "\" must be relative to the asset root");
+        return out;
+    }
+    fs::path dir = fs::path(Db().root) / folder;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return out;
+    std::vector<std::string> names;
+    for (auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    for (auto& n : names)
+        if (SceneObject* t = LoadTemplate(folder + "/" + n)) out.push_back(t);
+    return out;
+}
+
+bool Resources::LoadSceneInto(Scene& scene, const std::string& path) {
+    std::string file = FindFile(path, {".json"});
+    if (file.empty() || !SafePath(path)) {
+        ReportError("no scene at \"" + path + "\"");
+        return false;
+    }
+    std::string text;
+    if (!ReadText(file, text)) {
+        ReportError(file + ": cannot be read");
+        return false;
+    }
+    std::unique_ptr<SceneObject> holder;
+    try {
+        nlohmann::json json = nlohmann::json::parse(text);
+        ReadContext ctx;
+        ctx.file = path + ".json";
+        ctx.assets = &Db();
+        holder = TemplateReader::ReadScene(json, ctx);
+    } catch (const nlohmann::json::parse_error& e) {
+        ReportError(path + ".json: not valid JSON: " + e.what());
+        return false;
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+        return false;
+    }
+    std::vector<const SceneObject*> objects;
+    for (auto& c : holder->children()) objects.push_back(c.get());
+    scene.InstantiateAll(objects);
+    return true;
+}
+
+void Resources::AddLoader(std::vector<std::type_index> types, std::vector<std::string> extensions, Loader loader) {
+    Db().loaders.push_back({std::move(types), std::move(extensions), std::move(loader)});
+}
+
+void Resources::RegisterBuiltin(const std::string& path, std::function<std::shared_ptr<Asset>()> make) {
+    Db().builtins[path] = std::move(make);
+}
+
+bool Resources::ReadDataAsset(Asset& asset, const std::string& file, const std::string& path, std::string& error) {
+    std::string text;
+    if (!ReadText(file, text)) {
+        error = file + ": cannot be read";
+        return false;
+    }
+    try {
+        nlohmann::json json = nlohmann::json::parse(text);
+        ReadContext ctx;
+        ctx.file = path + fs::path(file).extension().string();
+        ctx.assets = &Db();
+        ReadFields(asset, json, ctx);
+    } catch (const nlohmann::json::parse_error& e) {
+        error = path + ".json: not valid JSON: " + e.what();
+        return false;
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
+std::string Resources::FindFile(const std::string& path, const std::vector<std::string>& extensions) {
+    std::error_code ec;
+    for (auto& ext : extensions) {
+        fs::path p = fs::path(Db().root) / (path + ext);
+        if (fs::is_regular_file(p, ec)) return p.string();
+    }
+    return "";
+}
+
+bool Resources::ReadText(const std::string& file, std::string& out) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    out = ss.str();
+    return static_cast<bool>(in) || in.eof();
+}
+
+}  // namespace engine

@@ -1,0 +1,88 @@
+#pragma once
+// Assets and templates by resource path: "LevelConfig/Level00003" is assets/LevelConfig/Level00003.json.
+
+#include "engine/core/Asset.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+namespace engine {
+
+class SceneObject;
+class Scene;
+
+/// The asset root and its caches. Every file the game reads goes through here.
+class Resources {
+public:
+    /// Reads one file into an asset; on failure returns null and says why in `error`.
+    using Loader = std::function<std::shared_ptr<Asset>(const std::string& file, const std::string& resourcePath,
+                                                        std::string& error)>;
+
+    /// Folder that resource paths are relative to.
+    static void SetRoot(const std::string& root);
+    static const std::string& root();
+    /// Drops every cached asset and template (tests, asset-root changes).
+    static void Clear();
+
+    /// The asset at `path` (cached), or null with the reason logged.
+    template <class T>
+    static std::shared_ptr<T> Load(const std::string& path) {
+        std::string error;
+        auto asset = std::dynamic_pointer_cast<T>(LoadAsset(typeid(T), path, error));
+        if (!asset && !error.empty()) ReportError(error);
+        return asset;
+    }
+    /// Same, without logging; `error` says why when null is returned.
+    static std::shared_ptr<Asset> LoadAsset(std::type_index type, const std::string& path, std::string& error);
+
+    /// The template (a tree that gets no hooks) at `path`, or null with the reason logged.
+    static SceneObject* LoadTemplate(const std::string& path);
+    static SceneObject* LoadTemplate(const std::string& path, std::string& error);
+    /// Every template in `folder`, sorted by file name; files that fail are logged and skipped.
+    static std::vector<SceneObject*> LoadAll(const std::string& folder);
+
+    /// Builds the objects of a scene file into `scene`. Returns false (logged) on error.
+    static bool LoadSceneInto(Scene& scene, const std::string& path);
+
+    /// Registers how files with these extensions become assets of type T (and of `alsoServes`).
+    template <class T>
+    static void RegisterLoader(std::vector<std::string> extensions, Loader loader,
+                               std::vector<std::type_index> alsoServes = {}) {
+        alsoServes.insert(alsoServes.begin(), typeid(T));
+        AddLoader(std::move(alsoServes), std::move(extensions), std::move(loader));
+    }
+    static void AddLoader(std::vector<std::type_index> types, std::vector<std::string> extensions, Loader loader);
+    /// Assets made in code under a fixed path (e.g. "Primitives/Cube").
+    static void RegisterBuiltin(const std::string& path, std::function<std::shared_ptr<Asset>()> make);
+
+    /// A configuration record: a JSON object whose keys are the record's reflected fields.
+    template <class T>
+    static void RegisterDataAsset() {
+        RegisterLoader<T>({".json"}, [](const std::string& file, const std::string& path, std::string& error) {
+            auto asset = std::make_shared<T>();
+            if (!ReadDataAsset(*asset, file, path, error)) return std::shared_ptr<Asset>();
+            return std::shared_ptr<Asset>(asset);
+        });
+    }
+    static bool ReadDataAsset(Asset& asset, const std::string& file, const std::string& path, std::string& error);
+
+    /// Full file name of a resource path with the extension, or "" when there is no such file.
+    static std::string FindFile(const std::string& path, const std::vector<std::string>& extensions);
+    /// Whole file as text; false when it cannot be read.
+    static bool ReadText(const std::string& file, std::string& out);
+
+private:
+    static void ReportError(const std::string& error);
+};
+
+}  // namespace engine
+
+/// Registers a configuration record type as loadable from JSON.
+#define CONTORT_DATA_ASSET(T)                                                                 \
+    [[maybe_unused]] static const bool CONTORT_CONCAT(contortDataAsset_, __LINE__) = [] {     \
+        ::engine::Resources::RegisterDataAsset<T>();                                          \
+        return true;                                                                          \
+    }()

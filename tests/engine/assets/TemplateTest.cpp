@@ -1,0 +1,162 @@
+#include "engine/assets/Resources.h"
+#include "engine/core/Field.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Holder : public Component {
+public:
+    float speed = 1.0f;
+    Ref<Transform> arrow;
+    Ref<Holder> prefab;
+    std::vector<int> ids;
+    void Reflect(FieldVisitor& v) override {
+        v("speed", speed);
+        v("arrow", arrow);
+        v("prefab", prefab);
+        v("ids", ids);
+    }
+};
+CONTORT_COMPONENT(Holder);
+
+class Config : public Asset {
+public:
+    int kind = 0;
+    std::string label;
+    void Reflect(FieldVisitor& v) override {
+        v("kind", kind);
+        v("label", label);
+    }
+};
+CONTORT_DATA_ASSET(Config);
+
+struct AssetsFixture : ::testing::Test {
+    fs::path root;
+    std::string savedRoot;
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("contort-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        fs::create_directories(root);
+        savedRoot = Resources::root();
+        Resources::SetRoot(root.string());
+        Log::SetStderr(false);
+    }
+    void TearDown() override {
+        Resources::SetRoot(savedRoot);
+        fs::remove_all(root);
+        Log::SetStderr(true);
+    }
+    void Write(const std::string& rel, const std::string& text) {
+        fs::path p = root / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+    }
+};
+
+}  // namespace
+
+TEST_F(AssetsFixture, NestedTemplatesReferencesAndOverrides) {
+    Write("Templates/Item.json", R"({"name": "Item", "tag": "Diamond", "components": [{"type": "Holder", "speed": 2}]})");
+    Write("Templates/Section.json", R"({
+        "name": "Section", "position": [0, 0, 10],
+        "components": [{"type": "Holder", "arrow": {"ref": "Arrow"}, "prefab": "Templates/Item", "ids": [3, 1]}],
+        "children": [
+            {"name": "Arrow", "position": [1, 2, 3]},
+            {"template": "Templates/Item", "name": "Gem", "components": [{"type": "Holder", "speed": 5}]}
+        ]})");
+    SceneObject* t = Resources::LoadTemplate("Templates/Section");
+    ASSERT_NE(t, nullptr);
+    Scene scene;
+    SceneObject& s = scene.Instantiate(*t);
+    Holder* h = s.GetComponent<Holder>();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->arrow.get(), &s.Find("Arrow")->transform());
+    EXPECT_TRUE(h->prefab);
+    EXPECT_TRUE(h->prefab->sceneObject().isTemplate());
+    EXPECT_EQ(h->prefab->speed, 2.0f);
+    EXPECT_EQ(h->ids, (std::vector<int>{3, 1}));
+    SceneObject* gem = s.Find("Gem");
+    ASSERT_NE(gem, nullptr);
+    EXPECT_EQ(gem->tag, "Diamond");
+    EXPECT_EQ(gem->GetComponents<Holder>().size(), 1u);
+    EXPECT_EQ(gem->GetComponent<Holder>()->speed, 5.0f);
+    EXPECT_TRUE(Math::Equal(s.Find("Arrow")->transform().position(), Vector3(1, 2, 13)));
+}
+
+TEST_F(AssetsFixture, ErrorsNameFileAndJsonPath) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    Case cases[] = {
+        {R"({"components": [{"type": "Holder", "speed": "fast"}]})", "Templates/Bad.json: /components/0/speed: expected a number"},
+        {R"({"components": [{"type": "Nope"}]})", "Templates/Bad.json: /components/0: unknown component type \"Nope\""},
+        {R"({"children": [{"name": "A", "colour": 1}]})", "Templates/Bad.json: /children/0/colour: unknown key"},
+        {R"({"components": [{"type": "Holder", "arrow": {"ref": "Missing"}}]})", "Templates/Bad.json: /components/0/arrow: no object at \"Missing\""},
+        {R"({"position": [1, 2]})", "Templates/Bad.json: /position: expected an array of 3 numbers"},
+        {R"({"components": [{"type": "Holder", "wheels": 4}]})", "Templates/Bad.json: /components/0/wheels: unknown field"},
+        {R"({"name": )", "Templates/Bad.json: not valid JSON"},
+        {R"({"template": "Templates/Bad"})", "includes itself"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Resources::Clear();
+        Write("Templates/Bad.json", c.text);
+        std::string error;
+        EXPECT_EQ(Resources::LoadTemplate("Templates/Bad", error), nullptr);
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_EQ(Resources::LoadTemplate("../outside", error), nullptr);
+    EXPECT_EQ(Resources::LoadTemplate("Templates/Absent", error), nullptr);
+    EXPECT_EQ(error, "no template at \"Templates/Absent\"");
+}
+
+TEST_F(AssetsFixture, LoadAllSortsByFileNameAndSkipsBadFiles) {
+    Write("Levels/L/B.json", R"({"name": "b"})");
+    Write("Levels/L/A.json", R"({"name": "a"})");
+    Write("Levels/L/C.json", R"({"name": 3})");
+    LogCapture log;
+    auto all = Resources::LoadAll("Levels/L");
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0]->name, "a");
+    EXPECT_EQ(all[1]->name, "b");
+    EXPECT_TRUE(log.ContainsFragment("Levels/L/C.json: /name: expected a string"));
+    EXPECT_TRUE(Resources::LoadAll("Levels/None").empty());
+}
+
+TEST_F(AssetsFixture, DataAssetsReadTheirFields) {
+    Write("LevelConfig/Level00003.json", R"({"kind": 1, "label": "x"})");
+    Write("LevelConfig/Level00004.json", R"({"kind": "one"})");
+    auto cfg = Resources::Load<Config>("LevelConfig/Level00003");
+    ASSERT_TRUE(cfg);
+    EXPECT_EQ(cfg->kind, 1);
+    EXPECT_EQ(cfg->label, "x");
+    EXPECT_EQ(Resources::Load<Config>("LevelConfig/Level00003"), cfg);
+    LogCapture log;
+    EXPECT_FALSE(Resources::Load<Config>("LevelConfig/Level00004"));
+    EXPECT_TRUE(log.ContainsFragment("LevelConfig/Level00004.json: /kind: expected an integer"));
+    EXPECT_FALSE(Resources::Load<Config>("LevelConfig/Missing"));
+}
+
+TEST_F(AssetsFixture, SceneFilesReferenceAcrossTopLevelObjects) {
+    Write("Scenes/Main.json", R"({"objects": [
+        {"name": "Manager", "components": [{"type": "Holder", "arrow": {"ref": "Camera/Pivot"}}]},
+        {"name": "Camera", "children": [{"name": "Pivot"}]}]})");
+    Scene scene;
+    ASSERT_TRUE(Resources::LoadSceneInto(scene, "Scenes/Main"));
+    SceneObject* m = scene.Find("Manager");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->GetComponent<Holder>()->arrow.get(), &scene.Find("Camera/Pivot")->transform());
+    EXPECT_FALSE(Resources::LoadSceneInto(scene, "Scenes/None"));
+}

@@ -1,0 +1,285 @@
+#include "engine/core/Field.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* g_calls = nullptr;
+
+/// Records every hook it receives as "<label>.<hook>".
+class Recorder : public Component {
+public:
+    std::string label = "r";
+    void OnCreate() override { Log("create"); }
+    void OnEnable() override { Log("enable"); }
+    void OnDisable() override { Log("disable"); }
+    void OnStart() override { Log("start"); }
+    void Update() override { Log("update"); }
+    void LateUpdate() override { Log("late"); }
+    void FixedUpdate() override { Log("fixed"); }
+    void OnDestroy() override { Log("destroy"); }
+    void Reflect(FieldVisitor& v) override { v("label", label); }
+
+private:
+    void Log(const char* hook) {
+        if (g_calls) g_calls->push_back(label + "." + hook);
+    }
+};
+CONTORT_COMPONENT(Recorder);
+
+/// Points at other objects, to check remapping.
+class Linker : public Component {
+public:
+    Ref<SceneObject> target;
+    Ref<Transform> targetTransform;
+    Ref<Recorder> recorder;
+    int number = 0;
+    void Reflect(FieldVisitor& v) override {
+        v("target", target);
+        v("targetTransform", targetTransform);
+        v("recorder", recorder);
+        v("number", number);
+    }
+};
+CONTORT_COMPONENT(Linker);
+
+class Thrower : public Component {
+public:
+    void Update() override { throw std::runtime_error("boom"); }
+};
+CONTORT_COMPONENT(Thrower);
+
+class Counter : public Component {
+public:
+    int updates = 0;
+    void Update() override { ++updates; }
+};
+CONTORT_COMPONENT(Counter);
+
+class SpawnedRecorder : public Recorder {
+public:
+    SpawnedRecorder() { label = "s"; }
+};
+
+/// Spawns a Recorder in its first Update.
+class Spawner : public Component {
+public:
+    bool done = false;
+    void Update() override {
+        if (done) return;
+        done = true;
+        sceneObject().scene()->CreateObject("spawned").AddComponent<SpawnedRecorder>();
+    }
+};
+CONTORT_COMPONENT(Spawner);
+
+struct HookFixture : ::testing::Test {
+    std::vector<std::string> calls;
+    Scene scene;
+    void SetUp() override {
+        g_calls = &calls;
+        Log::SetStderr(false);
+    }
+    void TearDown() override {
+        g_calls = nullptr;
+        Log::SetStderr(true);
+    }
+    void Frame() {
+        scene.RunFixedUpdate();
+        scene.RunStarts();
+        scene.RunUpdate();
+        scene.RunLateUpdate();
+        scene.ApplyDestroys();
+    }
+};
+
+}  // namespace
+
+TEST_F(HookFixture, HookOrdersAcrossActivationChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(Scene&, SceneObject&, Recorder&)> act;
+        std::vector<std::string> expected;
+    };
+    std::vector<Case> cases = {
+        {"fresh object runs create, enable, then start and frame hooks",
+         [](Scene&, SceneObject&, Recorder&) {},
+         {"r.fixed", "r.update", "r.late"}},
+        {"deactivate disables and stops frame hooks",
+         [](Scene&, SceneObject& o, Recorder&) { o.SetActive(false); },
+         {"r.disable"}},
+        {"disable then enable the component",
+         [](Scene&, SceneObject&, Recorder& r) {
+             r.SetEnabled(false);
+             r.SetEnabled(true);
+         },
+         {"r.disable", "r.enable", "r.fixed", "r.update", "r.late"}},
+        {"destroy defers to the end of the frame",
+         [](Scene& s, SceneObject& o, Recorder&) { s.Destroy(o); },
+         {"r.fixed", "r.update", "r.late", "r.disable", "r.destroy"}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene local;
+        calls.clear();
+        SceneObject& o = local.CreateObject("o");
+        Recorder& r = o.AddComponent<Recorder>();
+        ASSERT_EQ(calls, (std::vector<std::string>{"r.create", "r.enable"}));
+        local.RunStarts();
+        ASSERT_EQ(calls.back(), "r.start");
+        calls.clear();
+        c.act(local, o, r);
+        local.RunFixedUpdate();
+        local.RunStarts();
+        local.RunUpdate();
+        local.RunLateUpdate();
+        local.ApplyDestroys();
+        EXPECT_EQ(calls, c.expected);
+    }
+}
+
+TEST_F(HookFixture, InactiveObjectGetsCreateOnFirstActivation) {
+    SceneObject& parent = scene.CreateObject("p");
+    parent.SetActive(false);
+    SceneObject& child = scene.CreateObject("c", &parent);
+    child.AddComponent<Recorder>();
+    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(child.activeInHierarchy());
+    parent.SetActive(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"r.create", "r.enable"}));
+    Frame();
+    EXPECT_EQ(calls[2], "r.start");
+}
+
+TEST_F(HookFixture, ComponentCreatedDuringUpdateStartsNextFrame) {
+    scene.CreateObject("spawner").AddComponent<Spawner>();
+    Frame();  // spawner starts and spawns in its update
+    EXPECT_EQ(calls, (std::vector<std::string>{"s.create", "s.enable"}));
+    calls.clear();
+    Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"s.start", "s.update", "s.late"}));
+}
+
+TEST_F(HookFixture, ExceptionInOneUpdateDoesNotStopOthers) {
+    LogCapture log;
+    scene.CreateObject("a").AddComponent<Thrower>();
+    Counter& c = scene.CreateObject("b").AddComponent<Counter>();
+    Frame();
+    Frame();
+    EXPECT_EQ(c.updates, 2);
+    EXPECT_TRUE(log.ContainsFragment("Thrower on \"a\" failed in Update: boom"));
+}
+
+TEST_F(HookFixture, DestroyDefersThenEveryRefIsFalse) {
+    SceneObject& o = scene.CreateObject("o");
+    SceneObject& child = scene.CreateObject("child", &o);
+    Ref<SceneObject> ref(o);
+    Ref<SceneObject> childRef(child);
+    Ref<Recorder> compRef(child.AddComponent<Recorder>());
+    scene.Destroy(o);
+    EXPECT_TRUE(ref);
+    EXPECT_TRUE(compRef);
+    scene.ApplyDestroys();
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(compRef);
+    EXPECT_EQ(ref.get(), nullptr);
+    EXPECT_THROW((void)ref->name, MissingReferenceError);
+}
+
+TEST_F(HookFixture, InstantiateRemapsInTreeReferencesOnly) {
+    SceneObject& outside = scene.CreateObject("outside");
+    auto tmpl = Scene::CreateTemplate("root");
+    auto childOwned = Scene::CreateTemplate("child");
+    SceneObject& child = Scene::AddTemplateChild(*tmpl, std::move(childOwned));
+    auto& rec = static_cast<Recorder&>(Scene::AddTemplateComponent(child, std::make_unique<Recorder>()));
+    rec.label = "t";
+    auto& inner = static_cast<Linker&>(Scene::AddTemplateComponent(*tmpl, std::make_unique<Linker>()));
+    inner.target = Ref<SceneObject>(child);
+    inner.targetTransform = Ref<Transform>(child.transform());
+    inner.recorder = Ref<Recorder>(rec);
+    inner.number = 7;
+    auto& outer = static_cast<Linker&>(Scene::AddTemplateComponent(child, std::make_unique<Linker>()));
+    outer.target = Ref<SceneObject>(outside);
+
+    SceneObject& clone = scene.Instantiate(*tmpl, Vector3(1, 2, 3), Math::Identity());
+    auto* l = clone.GetComponent<Linker>();
+    ASSERT_NE(l, nullptr);
+    SceneObject* cloneChild = clone.Find("child");
+    ASSERT_NE(cloneChild, nullptr);
+    EXPECT_EQ(l->target.get(), cloneChild);
+    EXPECT_EQ(l->targetTransform.get(), &cloneChild->transform());
+    EXPECT_EQ(l->recorder.get(), cloneChild->GetComponent<Recorder>());
+    EXPECT_EQ(l->recorder->label, "t");
+    EXPECT_EQ(l->number, 7);
+    EXPECT_EQ(cloneChild->GetComponent<Linker>()->target.get(), &outside);
+    EXPECT_EQ(clone.transform().position(), Vector3(1, 2, 3));
+    EXPECT_EQ(calls, (std::vector<std::string>{"t.create", "t.enable"}));
+    EXPECT_TRUE(tmpl->isTemplate());
+}
+
+TEST_F(HookFixture, KeepAcrossSceneLoadsSurvivesLoad) {
+    SceneObject& kept = scene.CreateObject("kept");
+    scene.KeepAcrossSceneLoads(kept);
+    Ref<SceneObject> gone(scene.CreateObject("gone"));
+    Ref<SceneObject> keptRef(kept);
+    auto saved = Scene::sceneLoader;
+    Scene::sceneLoader = [](Scene& s, const std::string&) {
+        s.CreateObject("loaded");
+        return true;
+    };
+    scene.LoadScene("Scenes/Other");
+    scene.ApplyDestroys();
+    Scene::sceneLoader = saved;
+    EXPECT_TRUE(keptRef);
+    EXPECT_FALSE(gone);
+    EXPECT_NE(scene.Find("loaded"), nullptr);
+}
+
+TEST(TransformTest, ParentingKeepsOrResetsWorldPose) {
+    Scene scene;
+    SceneObject& parent = scene.CreateObject("p");
+    parent.transform().SetPosition(Vector3(10, 0, 0));
+    parent.transform().SetRotation(Math::Euler(0, 90, 0));
+    parent.transform().SetLocalScale(Vector3(2));
+    SceneObject& a = scene.CreateObject("a");
+    a.transform().SetPosition(Vector3(0, 0, 5));
+    a.transform().SetParent(&parent.transform(), true);
+    EXPECT_TRUE(Math::Equal(a.transform().position(), Vector3(0, 0, 5)));
+    EXPECT_TRUE(Math::Equal(a.transform().lossyScale(), Vector3(1)));
+
+    SceneObject& b = scene.CreateObject("b");
+    b.transform().SetLocalPosition(Vector3(0, 0, 1));
+    b.transform().SetParent(&parent.transform(), false);
+    // +z rotated 90 degrees about y is +x; scaled by 2.
+    EXPECT_TRUE(Math::Equal(b.transform().position(), Vector3(12, 0, 0)));
+    EXPECT_TRUE(Math::Equal(parent.transform().TransformDirection(Vector3(0, 0, 1)), Vector3(1, 0, 0)));
+    EXPECT_EQ(parent.transform().GetChild(0), &a.transform());
+    b.transform().SetSiblingIndex(0);
+    EXPECT_EQ(parent.transform().GetChild(0), &b.transform());
+    EXPECT_TRUE(Math::Equal(parent.transform().InverseTransformPoint(b.transform().position()), Vector3(0, 0, 1)));
+}
+
+TEST(MathTest, EulerOrderIsZThenXThenY) {
+    Quaternion q = Math::Euler(90, 90, 0);
+    // x first would put +z at -y; then y-turn keeps -y.
+    EXPECT_TRUE(Math::Equal(q * Vector3(0, 0, 1), Vector3(0, -1, 0)));
+    Quaternion q2 = Math::Euler(0, 90, 90);
+    // z turns +x to +y, y-turn leaves +y.
+    EXPECT_TRUE(Math::Equal(q2 * Vector3(1, 0, 0), Vector3(0, 1, 0)));
+    for (Vector3 e : {Vector3(10, 20, 30), Vector3(55, 0, 0), Vector3(0, 270, 5)})
+        EXPECT_TRUE(Math::Equal(Math::Euler(Math::EulerAngles(Math::Euler(e))), Math::Euler(e)));
+    EXPECT_TRUE(Math::Equal(Math::LookRotation(Vector3(1, 0, 0)) * Vector3(0, 0, 1), Vector3(1, 0, 0)));
+    EXPECT_EQ(Math::FloatText(10.0f), "10");
+    EXPECT_EQ(Math::FloatText(0.1f), "0.1");
+    EXPECT_EQ(Math::FloatText(1e-5f), "1e-05");
+}
