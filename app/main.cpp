@@ -1,1 +1,12 @@
-int main() { return 0; }
+// contort: the game. Parses the command line, builds the app and runs it.
+
+#include "engine/app/App.h"
+#include "engine/app/AppOptions.h"
+
+int main(int argc, char** argv) {
+    engine::AppOptions options;
+    if (auto exit = engine::AppOptions::Parse(argc, argv, options)) return *exit;
+    engine::App app;
+    if (int code = app.Init(options); code != 0) return code;
+    return app.Run();
+}

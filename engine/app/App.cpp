@@ -1,0 +1,97 @@
+#include "engine/app/App.h"
+
+#include "engine/analytics/Analytics.h"
+#include "engine/app/TraceFile.h"
+#include "engine/assets/Resources.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+#include "engine/core/Trace.h"
+#include "engine/store/Store.h"
+
+#include <filesystem>
+#include <iostream>
+
+namespace engine {
+
+/// What the chosen backends need to keep between frames.
+struct App::Backends {};
+
+App::App() = default;
+
+App::~App() { Shutdown(); }
+
+int App::Init(const AppOptions& options) {
+    options_ = options;
+    Time::Reset();
+    Random::InitState(options.seed);
+    Application::targetFrameRate = 60;
+
+    Resources::SetRoot(options.assets.empty() ? std::string(CONTORT_DEFAULT_ASSETS) : options.assets);
+
+    if (!options.trace.empty()) {
+        std::string error;
+        trace_ = std::make_unique<TraceFile>(options.trace, error);
+        if (!error.empty()) {
+            std::cerr << "contort: " << error << "\n";
+            return 2;
+        }
+    }
+
+    std::string dataDir = options.dataDir.empty() ? AppOptions::DefaultDataDir() : options.dataDir;
+    auto warn = [](const std::string& message) { Log::Error(message); };
+    Store::Open(dataDir, warn).SetWriteObserver([](const std::string& key, int value) { Trace::Store(key, value); });
+    Analytics::Open(dataDir, warn).SetObserver([](const nlohmann::json& event) {
+        nlohmann::json e = event;
+        e["type"] = "analytics";
+        Trace::Write(e);
+    });
+
+    backends_ = std::make_unique<Backends>();
+    scene_ = std::make_unique<Scene>();
+    Scene::sceneLoader = [](Scene& scene, const std::string& path) { return Resources::LoadSceneInto(scene, path); };
+    loop_ = std::make_unique<FrameLoop>(*scene_);
+    loop_->readInput = [this] { ReadInput(); };
+    loop_->render = [this] { Render(); };
+
+    frameBudget_ = options.frames > 0 ? options.frames : (options.headless ? 1800 : -1);
+
+    if (!Resources::LoadSceneInto(*scene_, options.scene)) {
+        std::cerr << "contort: the scene \"" << options.scene << "\" could not be loaded\n";
+        return 1;
+    }
+    return 0;
+}
+
+bool App::finished() const { return quit_ || (frameBudget_ > 0 && framesRun_ >= frameBudget_); }
+
+void App::ReadInput() {}
+
+void App::Render() {}
+
+void App::Tick() {
+    const float dt = 1.0f / 30.0f;
+    loop_->Tick(dt);
+    ++framesRun_;
+    if (trace_) trace_->Flush();
+}
+
+int App::Run() {
+    while (!finished()) Tick();
+    if (statusText) std::cout << statusText() << "\n";
+    std::cout << "contort: ran " << framesRun_ << " frames (" << Time::time << " s of game time)\n";
+    return 0;
+}
+
+void App::Shutdown() {
+    // Level objects go first, while the store, analytics and trace are still open.
+    scene_.reset();
+    loop_.reset();
+    Store::Close();
+    Analytics::Close();
+    trace_.reset();
+    Resources::Clear();
+}
+
+}  // namespace engine

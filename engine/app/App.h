@@ -1,0 +1,54 @@
+#pragma once
+// The game application: options, subsystems, the start-up scene and the frame loop.
+
+#include "engine/app/AppOptions.h"
+#include "engine/app/FrameLoop.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Scene;
+class TraceFile;
+
+/// Runs `contort`: windowed or headless, one frame per Tick.
+class App {
+public:
+    App();
+    ~App();
+
+    /// Sets up everything for `options`. Returns an exit code to stop with, or 0 to go on.
+    int Init(const AppOptions& options);
+    /// Exactly one frame (the desktop loop calls it repeatedly; a browser would once per animation frame).
+    void Tick();
+    /// Ticks until the frame budget is spent or the window closes; returns the exit code.
+    int Run();
+    /// Frames run so far.
+    int framesRun() const { return framesRun_; }
+    bool finished() const;
+
+    Scene& scene() { return *scene_; }
+    const AppOptions& options() const { return options_; }
+
+    /// Hook the game fills with a line for the debug overlay and the closing summary.
+    static inline std::function<std::string()> statusText;
+
+private:
+    struct Backends;
+    void ReadInput();
+    void Render();
+    void Shutdown();
+
+    AppOptions options_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<FrameLoop> loop_;
+    std::unique_ptr<TraceFile> trace_;
+    std::unique_ptr<Backends> backends_;
+    int framesRun_ = 0;
+    int frameBudget_ = -1;
+    bool quit_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+#include "engine/app/AppOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+namespace engine {
+
+std::string AppOptions::DefaultDataDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/contort";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/contort";
+    return ".contort";
+}
+
+std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
+    CLI::App app{"Contort: a one-finger 3D runner. Opens a 720x1280 window and plays.", "contort"};
+    app.add_flag("--headless", out.headless, "Run without a window, with fixed 1/30 s frames");
+    app.add_option("--assets", out.assets, "Asset folder (default: the installed assets)")->check(CLI::ExistingDirectory);
+    app.add_option("--data-dir", out.dataDir, "Folder of the store and the analytics log");
+    app.add_option("--frames", out.frames, "Number of frames to run")->check(CLI::Range(1, 100000000));
+    app.add_option("--input", out.input, "Input script (one JSON object a line)")->check(CLI::ExistingFile);
+    app.add_option("--trace", out.trace, "Write the trace (JSON lines) to this file");
+    app.add_option("--seed", out.seed, "Seed of the random generator");
+    app.add_option("--scene", out.scene, "Start-up scene resource path");
+    app.add_option("--screenshot", out.screenshot, "Write a PNG of the last frame (window backend, with --frames)");
+    app.add_flag("--autoplay", out.autoplay, "Let the bot play");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return 0;
+    } catch (const CLI::ParseError& e) {
+        std::cerr << "contort: " << e.what() << "\n" << app.help();
+        return 2;
+    }
+    auto fail = [&](const std::string& message) {
+        std::cerr << "contort: " << message << "\n" << app.help();
+        return std::optional<int>(2);
+    };
+    if (!out.screenshot.empty() && out.frames < 0) return fail("--screenshot needs --frames");
+    if (!out.screenshot.empty() && out.headless) return fail("--screenshot needs the window backend (drop --headless)");
+    if (out.autoplay && !out.input.empty()) return fail("--autoplay and --input cannot be used together");
+    if (out.scene.empty()) return fail("--scene: a scene path is required");
+    return std::nullopt;
+}
+
+}  // namespace engine

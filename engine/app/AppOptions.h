@@ -1,0 +1,30 @@
+#pragma once
+// The command line of `contort`.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace engine {
+
+/// Everything the command line can set.
+struct AppOptions {
+    bool headless = false;          ///< Null backends and a fixed 1/30 s frame.
+    std::string assets;             ///< Asset root; empty means the installed assets/.
+    std::string dataDir;            ///< Store and analytics folder; empty means the user's data folder.
+    int frames = -1;                ///< Frames to run, or -1 for no limit (headless: 1800).
+    std::string input;              ///< Input script file.
+    std::string trace;              ///< Trace file (JSON lines).
+    std::uint32_t seed = 1;         ///< Seed of the one random generator.
+    std::string scene = "Scenes/Main";  ///< Start-up scene resource path.
+    std::string screenshot;         ///< PNG of the last frame (window backend, with --frames).
+    bool autoplay = false;          ///< The bot plays.
+
+    /// Parses `argv`. Returns an exit code to stop with (0 after --help, 2 on a bad option),
+    /// or nothing when the run should go on. Messages go to stdout/stderr.
+    static std::optional<int> Parse(int argc, char** argv, AppOptions& out);
+    /// The default data folder: $XDG_DATA_HOME/contort or ~/.local/share/contort.
+    static std::string DefaultDataDir();
+};
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#include "engine/app/TraceFile.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Trace.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace engine {
+
+TraceFile::TraceFile(const std::string& path, std::string& error) {
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) {
+        error = "cannot write the trace to " + path + ": " + std::strerror(errno);
+        return;
+    }
+    Trace::SetSink([this](const nlohmann::json& e) { Write(e); });
+    logSink_ = Log::AddSink([](LogLevel level, const std::string& text) {
+        Trace::Write({{"type", "log"}, {"level", level == LogLevel::Error ? "error" : "info"}, {"text", text}});
+    });
+}
+
+TraceFile::~TraceFile() {
+    if (logSink_) Log::RemoveSink(logSink_);
+    if (file_) {
+        Trace::SetSink(nullptr);
+        std::fclose(file_);
+    }
+}
+
+void TraceFile::Write(const nlohmann::json& event) {
+    if (!file_) return;
+    std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), file_);
+}
+
+void TraceFile::Flush() {
+    if (file_) std::fflush(file_);
+}
+
+}  // namespace engine

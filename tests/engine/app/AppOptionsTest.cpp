@@ -1,0 +1,56 @@
+#include "engine/app/AppOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+std::optional<int> ParseArgs(std::vector<std::string> args, AppOptions& out) {
+    args.insert(args.begin(), "contort");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    auto r = AppOptions::Parse(static_cast<int>(argv.size()), argv.data(), out);
+    testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    return r;
+}
+}  // namespace
+
+TEST(AppOptionsTest, GoodCommandLinesParse) {
+    AppOptions o;
+    auto dir = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(ParseArgs({"--headless", "--frames", "30", "--seed", "7", "--data-dir", "D", "--assets", dir}, o),
+              std::nullopt);
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 30);
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.dataDir, "D");
+    EXPECT_EQ(o.scene, "Scenes/Main");
+}
+
+TEST(AppOptionsTest, BadOptionsExitWithTwo) {
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"},
+        {"--frames", "-3"},
+        {"--frames", "many"},
+        {"--seed", "x"},
+        {"--assets", "/definitely/not/here"},
+        {"--input", "/definitely/not/here.ndjson"},
+        {"--screenshot", "a.png"},
+        {"--screenshot", "a.png", "--frames", "3", "--headless"},
+        {"--autoplay", "--input", "/etc/hostname"},
+    };
+    for (auto& args : bad) {
+        AppOptions o;
+        SCOPED_TRACE(args.front());
+        EXPECT_EQ(ParseArgs(args, o), std::optional<int>(2));
+    }
+    AppOptions o;
+    EXPECT_EQ(ParseArgs({"--help"}, o), std::optional<int>(0));
+}
