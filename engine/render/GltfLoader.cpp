@@ -63,8 +63,15 @@ std::vector<double> ReadAccessor(const Model& model, int index, int type, std::s
         return out;
     }
     const std::size_t count = acc.count;
-    out.assign(count * static_cast<std::size_t>(components), 0.0);
-    if (count == 0 || acc.bufferView < 0) return out;  // no view: all zeros
+    constexpr std::size_t kMaxElements = std::size_t{1} << 26;  // far beyond any game model
+    if (count > kMaxElements) {
+        problem = where + "count " + std::to_string(count) + " is implausibly large";
+        return out;
+    }
+    if (count == 0 || acc.bufferView < 0) {  // no view: all zeros
+        out.assign(count * static_cast<std::size_t>(components), 0.0);
+        return out;
+    }
     if (acc.bufferView >= static_cast<int>(model.bufferViews.size())) {
         problem = where + "buffer view " + std::to_string(acc.bufferView) + " does not exist";
         out.clear();
@@ -87,6 +94,7 @@ std::vector<double> ReadAccessor(const Model& model, int index, int type, std::s
         out.clear();
         return out;
     }
+    out.assign(count * static_cast<std::size_t>(components), 0.0);
     const bool normalized = acc.normalized;
     for (std::size_t i = 0; i < count; ++i) {
         const unsigned char* e = data.data() + first + stride * i;
