@@ -1,0 +1,54 @@
+#pragma once
+// Keyframed bone motion: local position, rotation and scale curves addressed by bone path.
+
+#include "engine/core/Asset.h"
+#include "engine/core/Math.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class Transform;
+
+/// One key of a three-component curve.
+struct Vector3Key {
+    float time = 0.0f;     ///< Clip time of the key (s).
+    Vector3 value{0.0f};   ///< Position (units), Euler angles (degrees) or scale.
+};
+
+/// The curves of one bone; an empty curve leaves that part of the bone alone.
+struct BoneCurve {
+    std::string path;                 ///< Bone path below the animated object ("Hips/Spine"; "" is the object).
+    std::vector<Vector3Key> position; ///< Local position keys, in time order.
+    std::vector<Vector3Key> rotation; ///< Local Euler-angle keys (degrees), in time order.
+    std::vector<Vector3Key> scale;    ///< Local scale keys, in time order.
+};
+
+/// An animation of bone transforms, sampled with linear interpolation between keys.
+class AnimationClip : public Asset {
+public:
+    enum class Wrap { Loop, Once };
+
+    float length = 1.0f;            ///< Duration (s).
+    Wrap wrap = Wrap::Loop;         ///< What happens past `length`: start over, or hold the last pose.
+    std::vector<BoneCurve> curves;  ///< One entry per animated bone.
+
+    /// Reads a clip from a JSON file; on failure returns null and says why (file and JSON path) in `error`.
+    static std::shared_ptr<AnimationClip> LoadFromFile(const std::string& file, std::string& error);
+    /// Same from parsed JSON; `file` only names the source in messages.
+    static std::shared_ptr<AnimationClip> FromJson(const nlohmann::json& json, const std::string& file, std::string& error);
+
+    /// Clip time for a playing time (s): wrapped into [0, length) when looping, held at the end otherwise.
+    float WrapTime(float time, bool loop) const;
+
+    /// Value of `keys` at clip time `time`: the nearest end key outside the keys' range.
+    static Vector3 Evaluate(const std::vector<Vector3Key>& keys, float time);
+    /// Poses `target` with `curve` at clip time `time` (no wrapping).
+    static void Apply(const BoneCurve& curve, Transform& target, float time);
+};
+
+}  // namespace engine
