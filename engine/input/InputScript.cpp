@@ -1,0 +1,163 @@
+#include "engine/input/InputScript.h"
+
+#include "engine/core/Scene.h"
+#include "engine/input/Input.h"
+#include "engine/ui/Button.h"
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+namespace engine {
+
+namespace {
+
+struct LineError {
+    std::string what;
+};
+
+std::string Describe(const nlohmann::json& v) {
+    std::string text = v.dump();
+    return text.size() > 40 ? text.substr(0, 37) + "..." : text;
+}
+
+Vector2 ReadPosition(const nlohmann::json& o) {
+    for (const char* key : {"x", "y"}) {
+        if (!o.contains(key)) throw LineError{std::string("\"") + key + "\" is missing"};
+        if (!o[key].is_number())
+            throw LineError{std::string("\"") + key + "\" must be a number, not " + Describe(o[key])};
+    }
+    return Vector2(o["x"].get<float>(), o["y"].get<float>());
+}
+
+}  // namespace
+
+std::unique_ptr<InputScript> InputScript::Load(const std::string& path, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read";
+        return nullptr;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) {
+        error = path + ": cannot be read";
+        return nullptr;
+    }
+    return Parse(text.str(), path, error);
+}
+
+std::unique_ptr<InputScript> InputScript::Parse(std::string_view text, const std::string& file, std::string& error) {
+    auto script = std::make_unique<InputScript>();
+    int lineNumber = 0;
+    int lastFrame = 0;
+    int heldSince = 0;  // line of the down that holds the finger, 0 when up
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        start = end + 1;
+        ++lineNumber;
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) {
+            if (end == text.size()) break;
+            continue;
+        }
+        try {
+            nlohmann::json o = nlohmann::json::parse(line, nullptr, false);
+            if (o.is_discarded()) throw LineError{"not valid JSON"};
+            if (!o.is_object()) throw LineError{"expected a JSON object, not " + Describe(o)};
+
+            Action a;
+            a.line = lineNumber;
+            if (!o.contains("frame")) throw LineError{"\"frame\" is missing"};
+            const auto& f = o["frame"];
+            if (!f.is_number_integer()) throw LineError{"\"frame\" must be a whole number, not " + Describe(f)};
+            if (f.is_number_unsigned() ? f.get<std::uint64_t>() > 1000000000u
+                                       : (f.get<std::int64_t>() < 0 || f.get<std::int64_t>() > 1000000000))
+                throw LineError{"\"frame\" must be between 0 and 1000000000, not " + Describe(f)};
+            a.frame = f.get<int>();
+            if (a.frame < lastFrame)
+                throw LineError{"frame " + std::to_string(a.frame) + " comes after frame " + std::to_string(lastFrame) +
+                                "; frames must not go back"};
+
+            if (!o.contains("action")) throw LineError{"\"action\" is missing"};
+            if (!o["action"].is_string()) throw LineError{"\"action\" must be a string, not " + Describe(o["action"])};
+            const std::string action = o["action"].get<std::string>();
+            std::vector<const char*> allowed = {"frame", "action"};
+            if (action == "down") {
+                if (heldSince) throw LineError{"\"down\" while the finger is already down (since line " + std::to_string(heldSince) + ")"};
+                a.kind = Kind::Down;
+                a.position = ReadPosition(o);
+                a.hasPosition = true;
+                heldSince = lineNumber;
+                allowed.insert(allowed.end(), {"x", "y"});
+            } else if (action == "move") {
+                if (!heldSince) throw LineError{"\"move\" without a finger down"};
+                a.kind = Kind::Move;
+                a.position = ReadPosition(o);
+                a.hasPosition = true;
+                allowed.insert(allowed.end(), {"x", "y"});
+            } else if (action == "up") {
+                if (!heldSince) throw LineError{"\"up\" without a finger down"};
+                a.kind = Kind::Up;
+                if (o.contains("x") || o.contains("y")) {
+                    a.position = ReadPosition(o);
+                    a.hasPosition = true;
+                }
+                heldSince = 0;
+                allowed.insert(allowed.end(), {"x", "y"});
+            } else if (action == "click") {
+                a.kind = Kind::Click;
+                if (!o.contains("target")) throw LineError{"\"target\" is missing (the path of a button)"};
+                if (!o["target"].is_string() || o["target"].get<std::string>().empty())
+                    throw LineError{"\"target\" must be the path of a button, not " + Describe(o["target"])};
+                a.target = o["target"].get<std::string>();
+                allowed.push_back("target");
+            } else {
+                throw LineError{"unknown action \"" + action + "\" (expected down, move, up or click)"};
+            }
+            for (auto it = o.begin(); it != o.end(); ++it) {
+                bool known = false;
+                for (const char* k : allowed) known = known || it.key() == k;
+                if (!known) throw LineError{"unknown key \"" + it.key() + "\" for \"" + action + "\""};
+            }
+            lastFrame = a.frame;
+            script->actions_.push_back(std::move(a));
+        } catch (const LineError& e) {
+            error = file + ":" + std::to_string(lineNumber) + ": " + e.what;
+            return nullptr;
+        }
+        if (end == text.size()) break;
+    }
+    return script;
+}
+
+void InputScript::Apply(int frame) {
+    while (next_ < actions_.size() && actions_[next_].frame <= frame) {
+        const Action& a = actions_[next_++];
+        switch (a.kind) {
+            case Kind::Down:
+                Input::PointerDown(a.position);
+                break;
+            case Kind::Move:
+                Input::PointerMove(a.position);
+                break;
+            case Kind::Up:
+                Input::PointerUp(a.hasPosition ? a.position : Input::pointerPosition());
+                break;
+            case Kind::Click: {
+                Scene* scene = scene_ ? scene_ : Scene::current();
+                if (!scene) {
+                    Log::Error("input script line " + std::to_string(a.line) + ": click \"" + a.target + "\" without a scene");
+                    break;
+                }
+                Button::ClickByPath(*scene, a.target);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,59 @@
+#include "engine/ui/Button.h"
+
+#include "engine/core/Field.h"
+#include "engine/core/Log.h"
+#include "engine/core/Scene.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+
+CONTORT_COMPONENT(Button);
+
+Graphic* Button::graphic() const {
+    if (targetGraphic) return targetGraphic.get();
+    return GetComponent<Graphic>();
+}
+
+Color Button::tint() const {
+    if (!interactable) return disabledColor;
+    if (pressed_) return pressedColor;
+    return Color(1.0f);
+}
+
+bool Button::Click() {
+    if (!isActiveAndEnabled() || !interactable) return false;
+    Scene::Invoke(*this, "onClick", [this] { onClick.Invoke(); });
+    return true;
+}
+
+bool Button::ClickByPath(Scene& scene, const std::string& path) {
+    std::string why;
+    SceneObject* object = scene.Find(path);
+    Button* button = object ? object->GetComponent<Button>() : nullptr;
+    if (!object)
+        why = "no object has that path";
+    else if (!button)
+        why = "the object has no Button";
+    else if (!object->activeInHierarchy())
+        why = "the object is inactive";
+    else if (!button->isActiveAndEnabled())
+        why = "the Button is disabled";
+    else if (!button->interactable)
+        why = "the Button is not interactable";
+    if (!why.empty()) {
+        Log::Error("click \"" + path + "\": no active button there (" + why + ")");
+        return false;
+    }
+    return button->Click();
+}
+
+void Button::Reflect(FieldVisitor& v) {
+    v("onClick", onClick);
+    v("interactable", interactable);
+    v("targetGraphic", targetGraphic);
+    v("pressedColor", pressedColor);
+    v("disabledColor", disabledColor);
+}
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+#include "engine/ui/Canvas.h"
+
+#include "engine/core/Field.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Screen.h"
+#include "engine/ui/UISystem.h"
+
+#include <algorithm>
+
+namespace engine {
+
+CONTORT_COMPONENT(Canvas);
+
+float Canvas::ScaleFactor(int width, int height) const {
+    if (scaleMode == CanvasScaleMode::ConstantPixelSize) return 1.0f;
+    if (referenceResolution.x <= 0.0f || referenceResolution.y <= 0.0f || width <= 0 || height <= 0) return 1.0f;
+    return std::min(static_cast<float>(width) / referenceResolution.x, static_cast<float>(height) / referenceResolution.y);
+}
+
+float Canvas::scaleFactor() const { return ScaleFactor(Screen::width, Screen::height); }
+
+UIRect Canvas::CanvasRect(int width, int height) const {
+    const float s = ScaleFactor(width, height);
+    return {0.0f, 0.0f, static_cast<float>(width) / s, static_cast<float>(height) / s};
+}
+
+void Canvas::OnEnable() {
+    if (Scene* scene = sceneObject().scene()) UISystem::AddCanvas(*scene, *this);
+}
+
+void Canvas::Reflect(FieldVisitor& v) {
+    v("scaleMode", scaleMode);
+    v("referenceResolution", referenceResolution);
+    v("sortingOrder", sortingOrder);
+}
+
+}  // namespace engine
