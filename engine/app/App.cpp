@@ -8,15 +8,24 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
+#include "engine/audio/AudioOutput.h"
+#include "engine/render/DebugOverlay.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Screen.h"
+#include "engine/render/Window.h"
 #include "engine/store/Store.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 
 namespace engine {
 
 /// What the chosen backends need to keep between frames.
-struct App::Backends {};
+struct App::Backends {
+    Window window;  ///< Open only in the windowed run.
+    float lastFrameSeconds = 1.0f / 30.0f;
+};
 
 App::App() = default;
 
@@ -49,6 +58,20 @@ int App::Init(const AppOptions& options) {
     });
 
     backends_ = std::make_unique<Backends>();
+    if (options.headless) {
+        RenderSystem::UseNullBackend();
+        AudioOutput::Open(AudioOutputKind::Silent);
+    } else {
+        Window::Options w;
+        w.assetsRoot = Resources::root();
+        std::string error;
+        if (!backends_->window.Open(w, error)) {
+            std::cerr << "contort: cannot open the window: " << error << " (use --headless where there is no display)\n";
+            return 1;
+        }
+        AudioOutput::Open(AudioOutputKind::Sdl);
+        DebugOverlay::SetInfo([] { return statusText ? statusText() : std::string(); });
+    }
     scene_ = std::make_unique<Scene>();
     Scene::sceneLoader = [](Scene& scene, const std::string& path) { return Resources::LoadSceneInto(scene, path); };
     loop_ = std::make_unique<FrameLoop>(*scene_);
@@ -66,19 +89,37 @@ int App::Init(const AppOptions& options) {
 
 bool App::finished() const { return quit_ || (frameBudget_ > 0 && framesRun_ >= frameBudget_); }
 
-void App::ReadInput() {}
+void App::ReadInput() {
+    if (backends_->window.isOpen()) {
+        if (!backends_->window.PollEvents()) quit_ = true;
+    }
+}
 
-void App::Render() {}
+void App::Render() { RenderSystem::Render(*scene_, nullptr); }
 
 void App::Tick() {
-    const float dt = 1.0f / 30.0f;
+    float dt = 1.0f / 30.0f;
+    if (backends_->window.isOpen()) {
+        // Measured, but never more than 0.1 s, so a stall does not throw the player through a floor.
+        float measured = backends_->window.PaceFrame();
+        if (framesRun_ == 0 || measured <= 0.0f) measured = 1.0f / static_cast<float>(std::max(1, Application::targetFrameRate));
+        dt = std::min(measured, 0.1f);
+    }
     loop_->Tick(dt);
+    if (backends_->window.isOpen()) backends_->window.Swap();
     ++framesRun_;
     if (trace_) trace_->Flush();
 }
 
 int App::Run() {
     while (!finished()) Tick();
+    if (!options_.screenshot.empty()) {
+        std::string error;
+        if (!backends_->window.SaveScreenshot(options_.screenshot, error)) {
+            std::cerr << "contort: " << error << "\n";
+            return 1;
+        }
+    }
     if (statusText) std::cout << statusText() << "\n";
     std::cout << "contort: ran " << framesRun_ << " frames (" << Time::time << " s of game time)\n";
     return 0;
@@ -88,6 +129,8 @@ void App::Shutdown() {
     // Level objects go first, while the store, analytics and trace are still open.
     scene_.reset();
     loop_.reset();
+    if (backends_) backends_->window.Close();
+    AudioOutput::Close();
     Store::Close();
     Analytics::Close();
     trace_.reset();
