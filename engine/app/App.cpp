@@ -9,6 +9,9 @@
 #include "engine/core/Time.h"
 #include "engine/core/Trace.h"
 #include "engine/audio/AudioOutput.h"
+#include "engine/input/Input.h"
+#include "engine/input/InputScript.h"
+#include "engine/ui/UISystem.h"
 #include "engine/render/DebugOverlay.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
@@ -24,6 +27,7 @@ namespace engine {
 /// What the chosen backends need to keep between frames.
 struct App::Backends {
     Window window;  ///< Open only in the windowed run.
+    std::unique_ptr<InputSource> source;  ///< The input script or the bot, when one plays.
     float lastFrameSeconds = 1.0f / 30.0f;
 };
 
@@ -58,6 +62,22 @@ int App::Init(const AppOptions& options) {
     });
 
     backends_ = std::make_unique<Backends>();
+    Input::Reset();
+    if (!options.input.empty()) {
+        std::string error;
+        auto script = InputScript::Load(options.input, error);
+        if (!script) {
+            std::cerr << "contort: " << error << "\n";
+            return 2;
+        }
+        backends_->source = std::move(script);
+    } else if (options.autoplay) {
+        if (!botFactory) {
+            std::cerr << "contort: --autoplay: this build has no bot\n";
+            return 2;
+        }
+        backends_->source = botFactory();
+    }
     if (options.headless) {
         RenderSystem::UseNullBackend();
         AudioOutput::Open(AudioOutputKind::Silent);
@@ -90,12 +110,20 @@ int App::Init(const AppOptions& options) {
 bool App::finished() const { return quit_ || (frameBudget_ > 0 && framesRun_ >= frameBudget_); }
 
 void App::ReadInput() {
+    Input::BeginFrame();
     if (backends_->window.isOpen()) {
-        if (!backends_->window.PollEvents()) quit_ = true;
+        bool open = backends_->window.PollEvents([](const SDL_Event& e) { Input::FeedSdlEvent(e, Screen::width, Screen::height); });
+        if (!open) quit_ = true;
     }
+    if (backends_->source) backends_->source->Apply(Time::frameCount);
+    Input::EndFeed();
+    UISystem::Update(*scene_);
 }
 
-void App::Render() { RenderSystem::Render(*scene_, nullptr); }
+void App::Render() {
+    UIDrawList ui = UISystem::BuildDrawList(*scene_, Screen::width, Screen::height);
+    RenderSystem::Render(*scene_, &ui);
+}
 
 void App::Tick() {
     float dt = 1.0f / 30.0f;

@@ -12,6 +12,7 @@ namespace engine {
 
 class Scene;
 class TraceFile;
+class InputSource;
 
 /// Runs `contort`: windowed or headless, one frame per Tick.
 class App {
@@ -34,6 +35,8 @@ public:
 
     /// Hook the game fills with a line for the debug overlay and the closing summary.
     static inline std::function<std::string()> statusText;
+    /// Makes the bot that plays under --autoplay (the game provides it).
+    static inline std::function<std::unique_ptr<InputSource>()> botFactory;
 
 private:
     struct Backends;
