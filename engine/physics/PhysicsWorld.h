@@ -1,0 +1,128 @@
+#pragma once
+// The scene's collision world: keeps every active collider in a broadphase, reports triggers
+// and contacts after each physics step, and answers ray and overlap queries.
+
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Scene.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/RaycastHit.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class btCollisionWorld;
+class btCollisionObject;
+class btDbvtBroadphase;
+class btCollisionDispatcher;
+class btDefaultCollisionConfiguration;
+class btOverlappingPairCache;
+
+namespace engine {
+
+class Collider;
+class CharacterController;
+
+/// Collision service of one scene (`scene.Get<PhysicsWorld>()`).
+///
+/// Contact rules: a trigger reports OnTriggerEnter once when it begins to overlap a collider,
+/// and OnTriggerExit when they part, provided at least one side moves (a CharacterController,
+/// or a collider on an object with a Rigidbody or under one). Two solid colliders of which at
+/// least one has a Rigidbody report OnCollisionEnter when they begin to touch. Reports go to
+/// every component of both objects. A collider that is disabled or deactivated ends its pairs
+/// with OnTriggerExit at the next check, unless it is back and still overlapping by then; a
+/// destroyed collider ends them silently.
+///
+/// Pairs are checked at each Step and, for a controller, along the path of each of its moves,
+/// so a fast runner enters (and leaves) even a thin trigger it passes through in one move.
+/// Colliders follow their transforms and fields: all are brought up to date before each Step,
+/// controller move and query.
+class PhysicsWorld : public Service {
+public:
+    /// One line of the shape outlines drawn by the debug overlay.
+    struct DebugLine {
+        Vector3 from{0.0f};        ///< Start (world units).
+        Vector3 to{0.0f};          ///< End (world units).
+        Color color{1.0f};         ///< Solid shapes green, triggers amber, controllers cyan.
+    };
+
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+
+    Vector3 gravity{0.0f, -9.81f, 0.0f};  ///< Acceleration SimpleMove adds (units/s²).
+    /// False makes steps and controller moves test every shape; only for measuring the broadphase.
+    bool useBroadphase = true;
+
+    /// One physics step's collision detection and its trigger and contact reports; the frame
+    /// loop calls it right after Scene::RunFixedUpdate.
+    void Step();
+
+    /// Closest collider along the ray within `maxDistance` (units); false when none.
+    bool Raycast(Vector3 origin, Vector3 direction, float maxDistance, RaycastHit& hit,
+                 QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);
+    /// Colliders overlapping the sphere (world units), in the order they were first added.
+    std::vector<Collider*> OverlapSphere(Vector3 center, float radius,
+                                         QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);
+    /// Outlines of every shape taking part.
+    std::vector<DebugLine> DebugLines();
+    /// Number of colliders taking part.
+    int colliderCount() const;
+
+private:
+    friend class Collider;
+    friend class CharacterController;
+    friend class Rigidbody;
+
+    using PairKey = std::pair<std::uint64_t, std::uint64_t>;
+    struct Pair {
+        Ref<Collider> a, b;
+        bool trigger = true;
+    };
+    struct Event {
+        enum class Kind { Enter, Exit, CollisionEnter } kind = Kind::Enter;
+        Ref<Collider> a, b;
+        std::vector<ContactPoint> contacts;  // as seen from a
+    };
+    /// One straight piece of a controller's path: capsule centre from, to (world units).
+    using PathSegment = std::pair<Vector3, Vector3>;
+
+    void Add(Collider& collider);
+    void Remove(Collider& collider);
+    /// Brings one collider's shape and placement up to date with the scene.
+    void Sync(Collider& collider);
+    /// Syncs every collider (before each step, controller move and query).
+    void SyncAll();
+    void RefreshOwners();
+    void RefreshOwner(Collider& collider);
+    void Fail(Collider& collider, const std::string& error);
+    /// Colliders whose boxes meet the box (every collider without the broadphase), in the
+    /// order they were first added.
+    const std::vector<Collider*>& Candidates(Vector3 min, Vector3 max);
+    /// True when `probe` (placed where it should be tested) overlaps or touches `other`.
+    bool Overlaps(btCollisionObject& probe, Collider& other, std::vector<ContactPoint>* contacts = nullptr);
+    void ControllerTriggers(CharacterController& controller, const std::vector<PathSegment>& path,
+                            const std::vector<Collider*>& triggers, std::vector<Event>& events);
+    void Deliver(const std::vector<Event>& events);
+    /// Calls `call` on every component of `object`, each through Scene::Invoke.
+    static void Notify(SceneObject& object, const char* hook, const std::function<void(Component&)>& call);
+    static PairKey KeyOf(const Collider& a, const Collider& b);
+
+    std::unique_ptr<btDefaultCollisionConfiguration> config_;
+    std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<btOverlappingPairCache> pairCache_;
+    std::unique_ptr<btDbvtBroadphase> broadphase_;
+    std::unique_ptr<btCollisionWorld> world_;
+
+    std::vector<Collider*> colliders_;  // registered, in order of first registration
+    std::vector<Collider*> scratch_;
+    std::map<PairKey, Pair> pairs_;
+    std::uint64_t nextSerial_ = 1;
+    bool ownersDirty_ = false;
+};
+
+}  // namespace engine

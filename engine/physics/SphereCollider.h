@@ -1,0 +1,21 @@
+#pragma once
+// Sphere collision shape.
+
+#include "engine/physics/Collider.h"
+
+namespace engine {
+
+/// A sphere; a non-uniform scale uses its largest axis.
+class SphereCollider : public Collider {
+public:
+    Vector3 center{0.0f};  ///< Middle in the object's local space (units).
+    float radius = 0.5f;   ///< Radius in local units.
+
+    void Reflect(FieldVisitor& v) override;
+
+protected:
+    void GetShapeKey(ShapeKey& key) const override;
+    bool BuildShape(ColliderBody& body, Vector3 scale, std::string& error) override;
+};
+
+}  // namespace engine
