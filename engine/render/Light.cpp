@@ -12,7 +12,7 @@ CONTORT_COMPONENT(Light);
 Vector3 Light::direction() const { return Math::Normalize(transform().forward()); }
 
 void Light::Reflect(FieldVisitor& v) {
-    v("type", type);
+    v("lightType", type);  // "type" names the component in level data
     v("color", color);
     v("intensity", intensity);
     v("range", range);
