@@ -8,6 +8,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/FrameSystems.h"
 #include "engine/core/Scene.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/render/GltfLoader.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshPrimitives.h"
@@ -72,6 +73,9 @@ const bool registered = [] {
 
 }  // namespace
 
+CONTORT_FRAME_SYSTEM(FramePhase::AfterFixedUpdate, [](Scene& scene) {
+    if (auto* world = scene.TryGet<PhysicsWorld>()) world->Step();
+});
 CONTORT_FRAME_SYSTEM(FramePhase::Routines, [](Scene& scene) { scene.Get<Scheduler>().RunDue(); });
 
 }  // namespace engine
