@@ -1,5 +1,7 @@
 #include "curves/CubicBezierCurve.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -15,10 +17,10 @@ std::shared_ptr<SplineNode> Required(std::shared_ptr<SplineNode> node, const cha
     return node;
 }
 
-// Walks the table to the first sample whose key is at or beyond `value` and blends it with
-// the one before.
+// The first sample whose key is at or beyond `value`, blended with the one before: the walk
+// from the start that defines the lookup.
 template <typename Key>
-CurveSample FindSample(const std::vector<CurveSample>& samples, float value, Key key) {
+CurveSample WalkSamples(const std::vector<CurveSample>& samples, float value, Key key) {
     if (samples.empty()) throw std::runtime_error("Can't find curve samples.");
     const CurveSample* previous = &samples.front();
     for (const CurveSample& sample : samples) {
@@ -29,6 +31,20 @@ CurveSample FindSample(const std::vector<CurveSample>& samples, float value, Key
         previous = &sample;
     }
     throw std::runtime_error("Can't find curve samples.");
+}
+
+// The same lookup by bisection. It stops at the very sample the walk stops at, provided the
+// keys are ordered and no NaN is involved; otherwise it takes the walk.
+template <typename Key>
+CurveSample FindSample(const std::vector<CurveSample>& samples, bool ordered, float value, Key key) {
+    if (!ordered || std::isnan(value)) return WalkSamples(samples, value, key);
+    const auto found = std::lower_bound(samples.begin(), samples.end(), value,
+                                        [&](const CurveSample& s, float v) { return key(s) < v; });
+    if (found == samples.end()) throw std::runtime_error("Can't find curve samples.");
+    const CurveSample& sample = *found;
+    const CurveSample& previous = found == samples.begin() ? sample : *(found - 1);
+    const float f = sample == previous ? 0.0f : (value - key(previous)) / (key(sample) - key(previous));
+    return CurveSample::Lerp(previous, sample, f);
 }
 
 }  // namespace
@@ -113,6 +129,15 @@ void CubicBezierCurve::ComputeSamples() {
     }
     length += glm::distance(previous, GetLocation(1.0f));
     samples.push_back(CreateSample(length, 1.0f));
+    // Times always climb; distances climb unless a NaN crept into the node values.
+    distancesOrdered = !std::isnan(samples.front().distanceInCurve);
+    for (std::size_t i = 1; i < samples.size() && distancesOrdered; ++i) {
+        distancesOrdered = samples[i].distanceInCurve >= samples[i - 1].distanceInCurve;
+    }
+    timesOrdered = true;
+    for (std::size_t i = 1; i < samples.size() && timesOrdered; ++i) {
+        timesOrdered = samples[i].timeInCurve >= samples[i - 1].timeInCurve;
+    }
     Changed.Raise();
 }
 
@@ -121,12 +146,12 @@ CurveSample CubicBezierCurve::GetSampleAtDistance(float d) const {
         throw std::invalid_argument("Distance must be positive and less than curve length. Length = " +
                                     Math::FloatText(length) + ", given distance was " + Math::FloatText(d));
     }
-    return FindSample(samples, d, [](const CurveSample& s) { return s.distanceInCurve; });
+    return FindSample(samples, distancesOrdered, d, [](const CurveSample& s) { return s.distanceInCurve; });
 }
 
 CurveSample CubicBezierCurve::GetSample(float time) const {
     if (time < 0.0f || time > 1.0f) {
         throw std::invalid_argument("Time must be between 0 and 1 (was " + Math::FloatText(time) + ").");
     }
-    return FindSample(samples, time, [](const CurveSample& s) { return s.timeInCurve; });
+    return FindSample(samples, timesOrdered, time, [](const CurveSample& s) { return s.timeInCurve; });
 }

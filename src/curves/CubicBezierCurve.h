@@ -69,4 +69,6 @@ private:
     Event<const SplineNode&>::Token n2Token = 0;
     std::vector<CurveSample> samples;
     float length = 0.0f;
+    bool distancesOrdered = false;  // lookups may bisect the table by distance
+    bool timesOrdered = false;      // lookups may bisect the table by time
 };

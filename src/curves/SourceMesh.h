@@ -4,11 +4,15 @@
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
 
+#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
+
+class ThreadAdapter;
 
 /// A mesh to be bent plus the transform applied to it first, and the vertex data prepared
 /// from both (in the background) before the first bend.
@@ -18,6 +22,8 @@ public:
     using OnBuildDataDelegate = std::function<void()>;
     /// Receives the prepared data: smallest x (units), extent along x (units), vertices.
     using JobResultHandler = std::function<void(float minX, float length, std::vector<MeshVertex> vertices)>;
+    /// Receives why a preparation failed (the error's text), on the main thread.
+    using JobFailureHandler = std::function<void(const std::string& error)>;
 
     /// What the preparation computes from a mesh's arrays.
     struct ThreadInitResult {
@@ -28,6 +34,14 @@ public:
 
     /// Source without a mesh, transform all zero.
     SourceMesh() = default;
+    /// A copy has everything but a running build: that one hands back to the original only.
+    SourceMesh(const SourceMesh& other);
+    SourceMesh(SourceMesh&& other) noexcept;
+    /// Takes `other`'s content; a build still running for the replaced content hands back to
+    /// no source (only its OnBuildData hears of it).
+    SourceMesh& operator=(const SourceMesh& other);
+    SourceMesh& operator=(SourceMesh&& other) noexcept;
+    ~SourceMesh();
 
     /// Source for `mesh` with a zero translation, rotation and scale and no prepared data;
     /// callers set rotation and scale afterwards.
@@ -55,6 +69,27 @@ public:
     /// Extent of the prepared vertices along x (units).
     float Length() const { return length; }
 
+    /// Starts the background preparation of the mesh's vertices: chooses the triangle list
+    /// (turned around when an odd number of scale components is negative) and queues the job
+    /// with a dispatcher. The hand-back stores the results here and calls OnBuildData; a failed
+    /// job logs its error and calls OnBuildData with nothing stored. Main thread; throws
+    /// std::logic_error without a mesh.
+    void BuildData();
+
+    /// Queues the preparation of the given arrays on the thread pool. With a result handler a
+    /// dispatcher is created first, and the handler (or, when the computation throws, the
+    /// failure handler) runs on the main thread through it. Main thread.
+    static void DoJobAsync(std::vector<engine::Vector3> meshVertices, std::vector<engine::Vector3> normals,
+                           engine::Quaternion rotation, engine::Vector3 scale, engine::Vector3 translation,
+                           std::vector<int> triangles, JobResultHandler jobResultHandler,
+                           JobFailureHandler jobFailureHandler = {});
+    /// The work item: unpacks the job state (positions, normals, rotation, scale, translation,
+    /// triangles, dispatcher, result handler, failure handler), runs ThreadInit and hands the
+    /// result to the dispatcher if its object still exists. Pool thread.
+    static void ExecuteJob(std::any state);
+    /// A new empty scene object with a ThreadAdapter; returns the adapter. Main thread.
+    static ThreadAdapter& CreateMainThreadAdapter();
+
     /// Transforms `meshVertices` and `normals` (rotation, then component-wise scale, then
     /// translation for positions; each step skipped when it is the identity) and measures
     /// their extent along x. Pure: safe on any thread. Throws std::invalid_argument when the
@@ -75,6 +110,13 @@ public:
     OnBuildDataDelegate OnBuildData;
 
 private:
+    // Where a build's hand-back lands: this very source, until it is destroyed or overwritten.
+    struct Anchor {
+        SourceMesh* source = nullptr;
+    };
+
+    void ReleaseAnchor();
+
     SourceMesh WithTransform(engine::Vector3 translation, engine::Quaternion rotation, engine::Vector3 scale) const;
 
     std::shared_ptr<engine::Mesh> mesh;
@@ -85,4 +127,5 @@ private:
     std::optional<std::vector<int>> triangles;
     float minX = 0.0f;
     float length = 0.0f;
+    std::shared_ptr<Anchor> anchor;
 };

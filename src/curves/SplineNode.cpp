@@ -1,5 +1,7 @@
 #include "curves/SplineNode.h"
 
+#include "engine/core/Field.h"
+
 SplineNode::SplineNode(engine::Vector3 position, engine::Vector3 direction) {
     SetPosition(position);
     SetDirection(direction);
@@ -34,4 +36,12 @@ void SplineNode::SetRoll(float value) {
     if (value == roll) return;
     roll = value;
     Changed.Raise(*this);
+}
+
+void SplineNode::Reflect(engine::FieldVisitor& visitor) {
+    visitor("position", position);
+    visitor("direction", direction);
+    visitor("up", up);
+    visitor("scale", scale);
+    visitor("roll", roll);
 }

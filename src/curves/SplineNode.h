@@ -3,12 +3,18 @@
 #include "curves/Event.h"
 #include "engine/core/Math.h"
 
+namespace engine {
+class FieldVisitor;
+}
+
 /// Control node of a spline; curves on both sides of it listen to its changes.
 /// Nodes are shared objects (held by std::shared_ptr), never copied.
 class SplineNode {
 public:
     /// Node at `position` whose outgoing control point is `direction`; up (0, 1, 0), scale (1, 1), roll 0.
     SplineNode(engine::Vector3 position, engine::Vector3 direction);
+    /// Node at the origin with its control point there too; level data fills it in.
+    SplineNode() = default;
 
     SplineNode(const SplineNode&) = delete;
     SplineNode& operator=(const SplineNode&) = delete;
@@ -40,6 +46,10 @@ public:
 
     /// Raised after any of the five values changed; the argument is this node.
     Event<const SplineNode&> Changed;
+
+    /// The five level-data values, for loading and cloning. Writes through the visitor go straight
+    /// to the fields and raise nothing: they happen before any curve listens to the node.
+    void Reflect(engine::FieldVisitor& visitor);
 
 private:
     engine::Vector3 position{0.0f};

@@ -1,0 +1,311 @@
+// Bending the contortionist is the game's hottest path: it runs every frame while a bent
+// section is played. These benchmarks compare the production fill with a literal rendering of
+// the straightforward algorithm and with the least any fill must do (copying the attributes).
+// Read them as ratios of one run: BM_BendFillOnceReference / BM_BendFillOnce (at least 8) and
+// BM_BendFillOnce / BM_BendCopyFloor; BM_SplineSampleAtDistanceWalk / BM_SplineSampleAtDistance.
+
+#include "curves/CubicBezierCurve.h"
+#include "curves/MeshBender.h"
+#include "curves/MeshUtility.h"
+#include "curves/SourceMesh.h"
+#include "curves/Spline.h"
+#include "engine/core/Math.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Mesh.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+using engine::Mesh;
+using engine::Quaternion;
+using engine::Vector2;
+using engine::Vector3;
+using engine::Vector4;
+namespace Math = engine::Math;
+
+namespace {
+
+constexpr int kRings = 300;         // distinct x values
+constexpr int kRingVertices = 66;   // 300 rings of 66 ...
+constexpr int kCapVertices = 100;   // ... and two caps of 100: 20,000 vertices
+constexpr float kSourceLength = 12.0f;
+
+// A body-like tube along x: rings whose radius varies, closed by a fan at each end, the caps'
+// vertices sharing the x of the end rings.
+std::shared_ptr<Mesh> TubeMesh() {
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    std::vector<Vector2> uv;
+    std::vector<int> triangles;
+    const float pi = 3.14159265f;
+    for (int j = 0; j < kRings; ++j) {
+        const float x = kSourceLength * static_cast<float>(j) / static_cast<float>(kRings - 1);
+        const float radius = 0.3f + 0.1f * std::sin(x);
+        for (int k = 0; k < kRingVertices; ++k) {
+            const float a = 2.0f * pi * static_cast<float>(k) / static_cast<float>(kRingVertices);
+            positions.emplace_back(x, radius * std::cos(a), radius * std::sin(a));
+            normals.emplace_back(0.0f, std::cos(a), std::sin(a));
+            uv.emplace_back(x / kSourceLength, static_cast<float>(k) / static_cast<float>(kRingVertices));
+        }
+    }
+    for (int j = 0; j + 1 < kRings; ++j) {
+        for (int k = 0; k < kRingVertices; ++k) {
+            const int a = j * kRingVertices + k;
+            const int b = j * kRingVertices + (k + 1) % kRingVertices;
+            triangles.insert(triangles.end(), {a, a + kRingVertices, b, b, a + kRingVertices, b + kRingVertices});
+        }
+    }
+    for (int cap = 0; cap < 2; ++cap) {
+        const float x = cap == 0 ? 0.0f : kSourceLength;
+        const float radius = 0.3f + 0.1f * std::sin(x);
+        const int centre = static_cast<int>(positions.size());
+        positions.emplace_back(x, 0.0f, 0.0f);
+        normals.emplace_back(cap == 0 ? -1.0f : 1.0f, 0.0f, 0.0f);
+        uv.emplace_back(0.5f, 0.5f);
+        for (int k = 0; k < kCapVertices - 1; ++k) {
+            const float a = 2.0f * pi * static_cast<float>(k) / static_cast<float>(kCapVertices - 1);
+            positions.emplace_back(x, radius * std::cos(a), radius * std::sin(a));
+            normals.emplace_back(cap == 0 ? -1.0f : 1.0f, 0.0f, 0.0f);
+            uv.emplace_back(0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a));
+        }
+        for (int k = 0; k < kCapVertices - 1; ++k) {
+            const int rim = centre + 1 + k;
+            const int next = centre + 1 + (k + 1) % (kCapVertices - 1);
+            if (cap == 0) {
+                triangles.insert(triangles.end(), {centre, next, rim});
+            } else {
+                triangles.insert(triangles.end(), {centre, rim, next});
+            }
+        }
+    }
+    auto mesh = std::make_shared<Mesh>();
+    mesh->name = "Body";
+    mesh->SetVertices(std::move(positions));
+    mesh->SetNormals(std::move(normals));
+    mesh->SetUVs(0, std::move(uv));
+    mesh->SetTriangles(std::move(triangles));
+    return mesh;
+}
+
+std::shared_ptr<SplineNode> Node(Vector3 position, Vector3 direction) {
+    return std::make_shared<SplineNode>(position, direction);
+}
+
+// A bent section's curve: three curves with roll and a varying cross-section.
+std::vector<std::shared_ptr<SplineNode>> ThreeCurveNodes() {
+    std::vector<std::shared_ptr<SplineNode>> nodes{
+        Node(Vector3(0, 0, 0), Vector3(3, 1, 3)), Node(Vector3(6, 2, 10), Vector3(9, 2, 12)),
+        Node(Vector3(4, -1, 20), Vector3(2, -2, 23)), Node(Vector3(-2, 0, 30), Vector3(-4, 1, 32))};
+    nodes[1]->SetRoll(25.0f);
+    nodes[2]->SetScale(Vector2(1.3f, 0.8f));
+    nodes[3]->SetUp(Vector3(0.2f, 1.0f, 0.0f));
+    return nodes;
+}
+
+SourceMesh PreparedSource(const std::shared_ptr<Mesh>& mesh) {
+    const Quaternion rotation = Math::Euler(0.0f, 0.0f, 0.0f);
+    const Vector3 scale(1.0f, 1.0f, 1.0f);
+    SourceMesh source = SourceMesh::Build(mesh).Rotate(rotation).Scale(scale);
+    auto data = SourceMesh::ThreadInit(mesh->vertices(), mesh->normals(), rotation, scale, Vector3(0), {});
+    source.OnInitComplete(data.minX, data.length, std::move(data.vertices));
+    return source;
+}
+
+// The interval start of successive frames, as the contortion slides it.
+float FrameStart(std::int64_t frame) { return 2.0f + 0.01f * static_cast<float>(frame % 500); }
+
+struct BendScene {
+    engine::Scene scene;
+    Spline* spline = nullptr;
+    MeshBender* bender = nullptr;
+    std::shared_ptr<Mesh> mesh = TubeMesh();
+    SourceMesh source = PreparedSource(mesh);
+
+    BendScene() {
+        auto owned = std::make_unique<Spline>();
+        owned->nodes = ThreeCurveNodes();
+        spline = &static_cast<Spline&>(scene.CreateObject("Contortion").AddComponent(std::move(owned)));
+        bender = &scene.CreateObject("Generated").AddComponent<MeshBender>();
+        bender->SetSource(source);
+        bender->SetMode(FillingMode::Once);
+    }
+};
+
+void BM_BendFillOnce(benchmark::State& state) {
+    BendScene s;
+    std::int64_t frame = 0;
+    for (auto _ : state) {
+        s.bender->SetInterval(s.spline, FrameStart(frame++));
+        s.bender->Compute();
+        benchmark::DoNotOptimize(s.bender->result()->vertices().data());
+    }
+    state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
+}
+BENCHMARK(BM_BendFillOnce)->Unit(benchmark::kMicrosecond);
+
+// ---- The straightforward fill, as the curve model defines it ----
+
+CurveSample ReferenceCurveSample(const CubicBezierCurve& curve, float d) {
+    if (d < 0.0f || d > curve.Length()) throw std::invalid_argument("distance outside the curve");
+    const std::vector<CurveSample>& samples = curve.Samples();
+    CurveSample previous = samples[0];
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const CurveSample& sample = samples[i];
+        if (sample.distanceInCurve >= d) {
+            const float f = sample == previous ? 0.0f
+                                               : (d - previous.distanceInCurve) /
+                                                     (sample.distanceInCurve - previous.distanceInCurve);
+            return CurveSample::Lerp(previous, sample, f);
+        }
+        previous = sample;
+    }
+    throw std::runtime_error("Can't find curve samples.");
+}
+
+CurveSample ReferenceSplineSample(const Spline& spline, float d) {
+    if (d < 0.0f || d > spline.Length()) throw std::invalid_argument("distance outside the spline");
+    for (const auto& curve : spline.GetCurves()) {
+        if (d > curve->Length() && d < curve->Length() + 0.0001f) d = curve->Length();
+        if (d <= curve->Length()) return ReferenceCurveSample(*curve, d);
+        d -= curve->Length();
+    }
+    throw std::runtime_error("Something went wrong with GetSampleAtDistance.");
+}
+
+void ReferenceUpdate(Mesh& mesh, const Mesh& source, const std::vector<int>& triangles,
+                     const std::vector<Vector3>& vertices, const std::vector<Vector3>& normals) {
+    mesh.objectFlags = source.objectFlags;
+    mesh.SetIndexFormat(source.indexFormat());
+    mesh.ClearTriangles();
+    mesh.SetVertices(std::span<const Vector3>(vertices));
+    mesh.SetNormals(std::span<const Vector3>(normals));
+    for (int c = 0; c < Mesh::kUVChannels; ++c) mesh.SetUVs(c, std::span<const Vector2>(source.uv(c)));
+    mesh.SetSubMeshCount(source.subMeshCount());
+    mesh.SetTriangles(std::span<const int>(triangles));
+    mesh.RecalculateBounds();
+    mesh.RecalculateTangents();
+}
+
+void ReferenceFillOnce(Mesh& result, const SourceMesh& source, const Spline& spline, float intervalStart) {
+    std::map<float, CurveSample> sampleCache;
+    std::vector<MeshVertex> bentVertices;
+    bentVertices.reserve(source.Vertices()->size());
+    for (const MeshVertex& vert : *source.Vertices()) {
+        const float distance = vert.position.x - source.MinX();
+        CurveSample sample;
+        auto found = sampleCache.find(distance);
+        if (found != sampleCache.end()) {
+            sample = found->second;  // a copy: its orientation is computed again
+        } else {
+            float distOnSpline = intervalStart + distance;
+            if (distOnSpline > spline.Length()) {
+                if (spline.isLoop) {
+                    while (distOnSpline > spline.Length()) distOnSpline -= spline.Length();
+                } else {
+                    distOnSpline = spline.Length();
+                }
+            }
+            sample = ReferenceSplineSample(spline, distOnSpline);
+            sampleCache[distance] = sample;
+        }
+        bentVertices.push_back(sample.GetBent(vert));
+    }
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    for (const MeshVertex& b : bentVertices) positions.push_back(b.position);
+    for (const MeshVertex& b : bentVertices) normals.push_back(b.normal);
+    const std::vector<int> triangles = source.Triangles() ? *source.Triangles() : source.Mesh()->triangles();
+    ReferenceUpdate(result, *source.Mesh(), triangles, positions, normals);
+}
+
+void BM_BendFillOnceReference(benchmark::State& state) {
+    BendScene s;
+    Mesh result;
+    std::int64_t frame = 0;
+    for (auto _ : state) {
+        ReferenceFillOnce(result, s.source, *s.spline, FrameStart(frame++));
+        benchmark::DoNotOptimize(result.vertices().data());
+    }
+    state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
+}
+BENCHMARK(BM_BendFillOnceReference)->Unit(benchmark::kMicrosecond);
+
+void BM_BendCopyFloor(benchmark::State& state) {
+    BendScene s;
+    s.bender->SetInterval(s.spline, FrameStart(0));
+    s.bender->Compute();
+    const std::vector<Vector3> positions = s.bender->result()->vertices();
+    const std::vector<Vector3> normals = s.bender->result()->normals();
+    const std::vector<Vector4> tangents = s.bender->result()->tangents();
+    Mesh result;
+    for (auto _ : state) {
+        result.SetVertices(std::span<const Vector3>(positions));
+        result.SetNormals(std::span<const Vector3>(normals));
+        result.SetTangents(std::span<const Vector4>(tangents));
+        benchmark::DoNotOptimize(result.vertices().data());
+    }
+    state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
+}
+BENCHMARK(BM_BendCopyFloor)->Unit(benchmark::kMicrosecond);
+
+// ---- Lookups and preparation ----
+
+struct TenCurveSpline {
+    engine::Scene scene;
+    Spline* spline = nullptr;
+    std::vector<float> distances;
+
+    TenCurveSpline() {
+        auto owned = std::make_unique<Spline>();
+        for (int i = 0; i <= 10; ++i) {
+            const float z = 5.0f * static_cast<float>(i);
+            const float x = i % 2 == 0 ? 0.0f : 2.0f;
+            owned->nodes.push_back(Node(Vector3(x, 0, z), Vector3(x + 1.0f, 0.5f, z + 2.0f)));
+        }
+        spline = &static_cast<Spline&>(scene.CreateObject("Spline").AddComponent(std::move(owned)));
+        std::mt19937 random(3);
+        std::uniform_real_distribution<float> along(0.0f, spline->Length());
+        for (int i = 0; i < 4096; ++i) distances.push_back(along(random));
+    }
+};
+
+void BM_SplineSampleAtDistance(benchmark::State& state) {
+    TenCurveSpline s;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.spline->GetSampleAtDistance(s.distances[i++ & 4095]));
+    }
+}
+BENCHMARK(BM_SplineSampleAtDistance);
+
+void BM_SplineSampleAtDistanceWalk(benchmark::State& state) {
+    TenCurveSpline s;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ReferenceSplineSample(*s.spline, s.distances[i++ & 4095]));
+    }
+}
+BENCHMARK(BM_SplineSampleAtDistanceWalk);
+
+void BM_SourceMeshBuild(benchmark::State& state) {
+    const std::shared_ptr<Mesh> mesh = TubeMesh();
+    const Quaternion rotation = Math::Euler(0.0f, 90.0f, 0.0f);
+    const Vector3 scale(1.0f, 1.2f, -1.0f);
+    for (auto _ : state) {
+        auto result = SourceMesh::ThreadInit(mesh->vertices(), mesh->normals(), rotation, scale, Vector3(0, 0.5f, 0),
+                                             mesh->indexBuffer());
+        benchmark::DoNotOptimize(result.vertices.data());
+    }
+    state.SetItemsProcessed(state.iterations() * mesh->vertexCount());
+}
+BENCHMARK(BM_SourceMeshBuild)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

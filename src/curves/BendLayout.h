@@ -1,0 +1,49 @@
+#pragma once
+
+#include "curves/MeshVertex.h"
+#include "engine/core/Math.h"
+
+#include <cstddef>
+#include <span>
+#include <vector>
+
+/// The per-source side of fill once, kept between fills: the source's distinct x values in
+/// ascending order (one spline lookup each) and its vertices grouped by them, so that each
+/// group is bent with one sample in a loop the compiler can vectorise. The bend gives exactly
+/// CurveSample::GetBent's results.
+class BendLayout {
+public:
+    /// What GetBent takes from the sample of one distinct x.
+    struct Slot {
+        engine::Quaternion roll;         ///< The sample's roll, about right.
+        engine::Quaternion orientation;  ///< Its Rotation turned so that x runs along the curve.
+        engine::Vector3 location;        ///< Its point.
+        engine::Vector2 scale;           ///< Its cross-section scale.
+    };
+
+    /// True when the layout was built from exactly this vertex list.
+    bool Matches(const std::vector<MeshVertex>& vertices) const;
+    /// Groups `vertices` by x. Throws std::invalid_argument on a vertex whose x is NaN.
+    void Build(const std::vector<MeshVertex>& vertices);
+    /// Forgets the layout (the source changed).
+    void Invalidate() { built_ = false; }
+
+    /// The distinct x values, ascending; slot k of Bend belongs to distinctX()[k].
+    const std::vector<float>& distinctX() const { return distinctX_; }
+
+    /// Bends every vertex at its slot: positions[i] and normals[i] are the position and normal
+    /// of GetBent(vertex i). Both lists are resized to the vertex count.
+    void Bend(std::span<const Slot> slots, std::vector<engine::Vector3>& positions,
+              std::vector<engine::Vector3>& normals);
+
+private:
+    bool built_ = false;
+    const MeshVertex* data_ = nullptr;
+    std::size_t count_ = 0;
+    std::vector<float> distinctX_;
+    std::vector<int> slotBegin_;  // slot k's vertices are order_[slotBegin_[k] .. slotBegin_[k + 1])
+    std::vector<int> order_;      // vertex indices grouped by slot
+    // The grouped vertices' inputs, and the bend's outputs in the same order.
+    std::vector<float> y_, z_, nx_, ny_, nz_;
+    std::vector<float> outX_, outY_, outZ_, outNX_, outNY_, outNZ_;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "curves/TangentSolver.h"
+#include "engine/core/Math.h"
+#include "engine/render/Mesh.h"
+
+#include <array>
+#include <vector>
+
+/// Mesh writing shared by the benders.
+class MeshUtility {
+public:
+    /// Per texture set, the list to write, or null to take the source mesh's own.
+    using UVLists = std::array<const std::vector<engine::Vector2>*, engine::Mesh::kUVChannels>;
+
+    /// The mesh's triangle list with the first two indices of every whole triangle swapped,
+    /// which turns each face around.
+    static std::vector<int> GetReversedTriangles(const engine::Mesh& mesh);
+
+    /// Rewrites `mesh` from `source`'s layout: flags and index format, then positions, normals
+    /// and texture sets, then the triangles split into the source's sub-meshes, then bounds
+    /// and tangents. Any list given as null is taken from `source`. Given position and normal
+    /// lists are moved into the mesh: they come back holding unspecified values (typically the
+    /// mesh's previous buffers), ready to be reused as scratch storage. Throws
+    /// std::invalid_argument when the mesh refuses the lists (a length or an index that does not
+    /// fit the vertex count). A `tangents` solver kept by the caller across updates of the
+    /// same mesh gives the same tangents faster.
+    static void Update(engine::Mesh& mesh, const engine::Mesh& source, const std::vector<int>* triangles,
+                       std::vector<engine::Vector3>* vertices, std::vector<engine::Vector3>* normals,
+                       const UVLists& uvs = {}, TangentSolver* tangents = nullptr);
+};
