@@ -1,11 +1,25 @@
 #include "game/state/StateMachine.h"
 
+#include "engine/core/Trace.h"
+#include "engine/core/TypeRegistry.h"
 #include "game/state/State.h"
 
+#include <typeinfo>
+
 namespace Game::State {
+namespace {
+/// The state's class name without its namespace, as the trace shows it.
+std::string NameOf(const State* state) {
+    if (!state) return "";
+    std::string name = engine::TypeRegistry::NameOf(typeid(*state));
+    std::size_t colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+}  // namespace
 
 void StateMachine::Initialize(State& startingState) {
     currentState_ = &startingState;
+    engine::Trace::State("", NameOf(&startingState));
     startingState.Enter();
 }
 
@@ -14,6 +28,7 @@ void StateMachine::ChangeState(State& newState) {
     if (currentState_) currentState_->Exit();
     previousState_ = currentState_;
     currentState_ = &newState;
+    engine::Trace::State(NameOf(previousState_), NameOf(&newState));
     // Enter may request a further change; it runs inside this call and wins.
     newState.Enter();
 }

@@ -1,0 +1,44 @@
+#pragma once
+// The bent section: swaps the runner for the contortionist and carries it to the end marker.
+
+#include "engine/async/Routine.h"
+#include "engine/async/Task.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "sections/GameplayBase.h"
+
+namespace engine {
+class SceneObject;
+class Transform;
+}  // namespace engine
+class ContortAlong;
+
+/// Bent section.
+class BentGameplay : public GameplayBase {
+public:
+    engine::Ref<engine::SceneObject> pole;           ///< The pole the contortionist carries.
+    engine::Ref<engine::SceneObject> contortionist;  ///< Carried along the section.
+    engine::Ref<ContortAlong> spline;                ///< The contortion.
+    engine::Ref<engine::Transform> startArrow;       ///< Start marker; moves towards the end marker.
+    engine::Ref<engine::Transform> endArrow;         ///< End marker.
+    bool isPlay = false;
+    engine::Vector3 offset{0.0f};                    ///< Contortionist minus start marker, at creation.
+    float speed = 2.5f;                              ///< Units per second.
+    bool bentDone = false;
+
+    void StartGameplay() override {}
+    void ResetGameplay() override;
+    void BentGameplayDone();
+    bool IsLastBentGameplay() const;
+    void SetRate(float rate);
+
+    void OnCreate() override;
+    void OnStart() override { ResetGameplay(); }
+    void Update() override;
+    void OnTriggerEnter(engine::Collider& other) override;
+    void Reflect(engine::FieldVisitor& v) override;
+
+private:
+    engine::Routine DisablePlayer();
+    engine::Task EveryFrame();
+};

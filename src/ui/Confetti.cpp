@@ -1,0 +1,22 @@
+#include "ui/Confetti.h"
+
+#include "engine/core/Field.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
+
+CONTORT_COMPONENT(Confetti);
+
+void Confetti::OnStart() {
+    if (confetti) confetti->SetActive(false);
+}
+
+engine::Routine Confetti::FireConfetti(float delay, OnFireCnfettiCompletedDelegate onFireCnfettiCompleted) {
+    confettiActive = true;
+    if (confetti) confetti->SetActive(true);
+    co_await engine::WaitSeconds{delay};
+    if (confetti) confetti->SetActive(false);
+    confettiActive = false;
+    if (onFireCnfettiCompleted) onFireCnfettiCompleted();
+}
+
+void Confetti::Reflect(engine::FieldVisitor& v) { v("confetti", confetti); }
