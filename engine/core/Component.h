@@ -79,6 +79,7 @@ private:
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not since
     bool started_ = false;
     bool startQueued_ = false;
+    std::uint8_t hooksSeen_ = 0;  // frame hooks already called once (their use is known)
     std::uint32_t routineEpoch_ = 0;
 };
 

@@ -367,7 +367,8 @@ void Scene::MergePending() {
     pendingRegister_.clear();
 }
 
-void Scene::RunList(HookList& list) {
+template <class Call>
+void Scene::RunList(HookList& list, Call call) {
     MergePending();
     IterationGuard guard(iterating_);
     auto& items = list.items;
@@ -375,24 +376,30 @@ void Scene::RunList(HookList& list) {
     for (std::size_t i = 0; i < n; ++i) {
         Component* c = items[i];
         if (!c || !c->enabledCalled_ || !c->started_) continue;
-        detail::baseHookCalled = false;
+        const bool firstCall = !(c->hooksSeen_ & list.bit);
+        if (firstCall) detail::baseHookCalled = false;
         try {
-            (c->*list.hook)();
+            call(c);
         } catch (const std::exception& e) {
             ReportHookError(*c, list.name, e.what());
         } catch (...) {
             ReportHookError(*c, list.name, "unknown exception");
         }
-        if (detail::baseHookCalled) {
-            unusedHooks_[typeid(*c)] |= list.bit;
-            items[i] = nullptr;
+        if (firstCall) {
+            // The first call tells whether the type overrides the hook; later calls skip the test.
+            c->hooksSeen_ |= list.bit;
+            if (detail::baseHookCalled) {
+                unusedHooks_[typeid(*c)] |= list.bit;
+                items[i] = nullptr;
+            }
         }
     }
 }
 
-void Scene::RunFixedUpdate() { RunList(fixed_); }
-void Scene::RunUpdate() { RunList(update_); }
-void Scene::RunLateUpdate() { RunList(late_); }
+// Direct virtual calls: a pointer to member would add a test per call on the hottest loop.
+void Scene::RunFixedUpdate() { RunList(fixed_, [](Component* c) { c->FixedUpdate(); }); }
+void Scene::RunUpdate() { RunList(update_, [](Component* c) { c->Update(); }); }
+void Scene::RunLateUpdate() { RunList(late_, [](Component* c) { c->LateUpdate(); }); }
 
 void Scene::RunStarts() {
     // Starts queued by other starts run in the same pass.

@@ -137,11 +137,9 @@ public:
     void AddComponent(SceneObject& object, std::unique_ptr<Component> component);
 
 private:
-    using Hook = void (Component::*)();
     struct HookList {
         std::vector<Component*> items;
         std::uint8_t bit;
-        Hook hook;
         const char* name;
     };
 
@@ -158,14 +156,15 @@ private:
     void QueueStart(Component& c);
     void Register(Component& c);
     void MergePending();
-    void RunList(HookList& list);
+    template <class Call>
+    void RunList(HookList& list, Call call);
     void DestroyComponentImmediate(Component& c);
     void Forget(const std::unordered_set<Component*>& dead);
 
     std::vector<std::unique_ptr<SceneObject>> roots_;
-    HookList fixed_{{}, 1, &Component::FixedUpdate, "FixedUpdate"};
-    HookList update_{{}, 2, &Component::Update, "Update"};
-    HookList late_{{}, 4, &Component::LateUpdate, "LateUpdate"};
+    HookList fixed_{{}, 1, "FixedUpdate"};
+    HookList update_{{}, 2, "Update"};
+    HookList late_{{}, 4, "LateUpdate"};
     std::vector<Component*> pendingRegister_;
     std::vector<Ref<Component>> pendingStarts_;
     std::vector<Ref<SceneObject>> pendingDestroyObjects_;

@@ -1,0 +1,107 @@
+// Engine core costs: cloning a template, and dispatching Update through the scene compared with
+// the same virtual calls over a plain vector.
+
+#include "engine/core/Field.h"
+#include "engine/core/Scene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+class BenchMover : public Component {
+public:
+    float speed = 1.0f;
+    Vector3 axis{0, 1, 0};
+    Ref<Transform> target;
+    int ticks = 0;
+    void Update() override { ++ticks; }
+    void Reflect(FieldVisitor& v) override {
+        v("speed", speed);
+        v("axis", axis);
+        v("target", target);
+    }
+};
+CONTORT_COMPONENT(BenchMover);
+
+class BenchTagged : public Component {
+public:
+    std::string label = "x";
+    std::vector<int> ids{1, 2, 3};
+    void Reflect(FieldVisitor& v) override {
+        v("label", label);
+        v("ids", ids);
+    }
+};
+CONTORT_COMPONENT(BenchTagged);
+
+class BenchLinked : public Component {
+public:
+    Ref<SceneObject> other;
+    void Reflect(FieldVisitor& v) override { v("other", other); }
+};
+CONTORT_COMPONENT(BenchLinked);
+
+/// A 200-object template (a root and 199 children in a shallow tree), 3 components each.
+std::unique_ptr<SceneObject> MakeTemplate() {
+    auto root = Scene::CreateTemplate("root");
+    std::vector<SceneObject*> all{root.get()};
+    for (int i = 1; i < 200; ++i) {
+        SceneObject& parent = *all[(i - 1) / 8];
+        all.push_back(&Scene::AddTemplateChild(parent, Scene::CreateTemplate("o" + std::to_string(i))));
+    }
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        auto& m = static_cast<BenchMover&>(Scene::AddTemplateComponent(*all[i], std::make_unique<BenchMover>()));
+        m.target = Ref<Transform>(all[(i + 1) % all.size()]->transform());
+        Scene::AddTemplateComponent(*all[i], std::make_unique<BenchTagged>());
+        auto& l = static_cast<BenchLinked&>(Scene::AddTemplateComponent(*all[i], std::make_unique<BenchLinked>()));
+        l.other = Ref<SceneObject>(*all[all.size() - 1 - i]);
+    }
+    return root;
+}
+
+void BM_InstantiateTemplate(benchmark::State& state) {
+    Scene scene;
+    auto tmpl = MakeTemplate();
+    for (auto _ : state) {
+        SceneObject& clone = scene.Instantiate(*tmpl);
+        benchmark::DoNotOptimize(&clone);
+        state.PauseTiming();
+        scene.Destroy(clone);
+        scene.ApplyDestroys();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(BM_InstantiateTemplate)->Unit(benchmark::kMicrosecond);
+
+constexpr int kComponents = 10000;
+
+void BM_UpdateDispatch(benchmark::State& state) {
+    Scene scene;
+    // Objects of 4 components each, some of them without an Update of their own.
+    for (int i = 0; i < kComponents / 4; ++i) {
+        SceneObject& o = scene.CreateObject();
+        for (int k = 0; k < 4; ++k) o.AddComponent<BenchMover>();
+    }
+    scene.RunStarts();
+    scene.RunUpdate();
+    for (auto _ : state) scene.RunUpdate();
+    state.SetItemsProcessed(state.iterations() * kComponents);
+}
+BENCHMARK(BM_UpdateDispatch)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateDispatchBaseline(benchmark::State& state) {
+    std::vector<std::unique_ptr<Component>> plain;
+    for (int i = 0; i < kComponents; ++i) plain.push_back(std::make_unique<BenchMover>());
+    for (auto _ : state)
+        for (auto& c : plain) c->Update();
+    state.SetItemsProcessed(state.iterations() * kComponents);
+}
+BENCHMARK(BM_UpdateDispatchBaseline)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
