@@ -12,6 +12,7 @@
 #include "engine/render/GltfLoader.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshPrimitives.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 
 #include <nlohmann/json.hpp>
@@ -54,6 +55,7 @@ const bool registered = [] {
     Resources::RegisterLoader<Material>({".json"}, LoadMaterial);
     Resources::RegisterLoader<Texture2D>({".png"}, LoadTexture, {typeid(Texture)});
     Resources::RegisterLoader<Mesh>({".gltf", ".glb"}, LoadMesh);
+    Resources::RegisterDataAsset<Sprite>();
     for (const char* name : {"cube", "sphere", "capsule", "cylinder", "plane", "quad"}) {
         std::string path = std::string("Primitives/") + name;
         path[11] = static_cast<char>(path[11] - 'a' + 'A');  // "Primitives/Cube"
