@@ -1,5 +1,7 @@
 #include "ScenarioRun.h"
 
+#include "engine/store/Store.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -24,6 +26,30 @@ ScenarioRun::~ScenarioRun() {
     } else {
         std::fprintf(stderr, "scenario files kept in %s\n", dir.c_str());
     }
+}
+
+void ScenarioRun::UseAssetsCopy() {
+    fs::path copy = dir / "assets";
+    fs::copy(CONTORT_DEFAULT_ASSETS, copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    assets = copy.string();
+}
+
+void ScenarioRun::WriteAsset(const std::string& relativePath, const std::string& text) {
+    fs::path p = fs::path(assets) / relativePath;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+nlohmann::json ScenarioRun::LoadScene() const {
+    std::ifstream in(fs::path(assets) / "Scenes/Main.json");
+    return nlohmann::json::parse(in);
+}
+
+void ScenarioRun::SaveScene(const nlohmann::json& scene) { WriteAsset("Scenes/Main.json", scene.dump(1)); }
+
+void ScenarioRun::SeedStore(const std::vector<std::pair<std::string, int>>& values) {
+    engine::Store store(dir / "data");
+    for (auto& [k, v] : values) store.SetInt(k, v);
 }
 
 void ScenarioRun::Script(const std::vector<nlohmann::json>& lines) {

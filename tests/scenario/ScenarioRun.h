@@ -20,6 +20,16 @@ public:
     std::string output;             ///< Everything the run printed.
     std::vector<nlohmann::json> events;
 
+    /// Runs on a copy of the game's assets in `dir`, which the test may then change.
+    void UseAssetsCopy();
+    /// Writes a file below the copied assets.
+    void WriteAsset(const std::string& relativePath, const std::string& text);
+    /// The copied main scene, to edit; SaveScene writes it back.
+    nlohmann::json LoadScene() const;
+    void SaveScene(const nlohmann::json& scene);
+    /// Puts a store file with `values` into the run's data folder before it starts.
+    void SeedStore(const std::vector<std::pair<std::string, int>>& values);
+
     /// Writes the input script (one JSON object a line) used by the next Run.
     void Script(const std::vector<nlohmann::json>& lines);
     /// Runs `frames` frames; returns the exit code.

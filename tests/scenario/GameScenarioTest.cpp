@@ -1,0 +1,154 @@
+// The game played headless through input scripts, read back through its trace.
+
+#include "ScenarioRun.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using nlohmann::json;
+
+/// A straight test track for level `id`: a run section from z −5 on, with what `extra` adds.
+void WriteTrack(ScenarioRun& run, int id, const std::string& extra, const std::string& kind = "Runner") {
+    char name[16];
+    std::snprintf(name, sizeof name, "Level%05d", id);
+    run.WriteAsset(std::string("LevelConfig/") + name + ".json", R"({"LevelGameplay": ")" + kind + R"("})");
+    run.WriteAsset(std::string("Levels/") + name + "/Section00.json", R"({"name": "Run0", "components": [
+        {"type": "RunGameplay", "gameplayId": 0, "runnerStartArrow": {"ref": "Start"}}],
+      "children": [{"name": "Start", "position": [0, 0.05, 0]}, )" + extra + "]}");
+}
+
+const char* kFloor = R"({"template": "Templates/Floor", "position": [0, -0.5, 100], "scale": [5, 1, 210]})";
+const char* kWallAt20 = R"({"template": "Templates/Wall", "position": [0, 1.1, 20], "scale": [5.4, 2.2, 0.6]})";
+
+void UseLevels(ScenarioRun& run, const json& levels) {
+    json scene = run.LoadScene();
+    for (auto& o : scene["objects"])
+        if (o["name"] == "GameManager") o["components"][0]["levels"] = levels;
+    run.SaveScene(scene);
+}
+
+json Down(int frame) { return {{"frame", frame}, {"action", "down"}, {"x", 360}, {"y", 300}}; }
+json Click(int frame, const std::string& target) { return {{"frame", frame}, {"action", "click"}, {"target", target}}; }
+
+int FrameOf(const json& e) { return e.is_null() ? -1 : e["frame"].get<int>(); }
+
+}  // namespace
+
+TEST(GameScenario, FreshStoreStartsAtLevelZeroAndShowsTheSwipeHintOnce) {
+    ScenarioRun run;
+    run.UseAssetsCopy();
+    WriteTrack(run, 1, std::string(kFloor) + ", " + kWallAt20);
+    UseLevels(run, {1});
+    run.Script({Down(10)});
+    ASSERT_EQ(run.Run(200), 0) << run.output;
+    EXPECT_EQ(run.Find("store", {{"key", "levelNumber"}})["value"], 0);
+    EXPECT_EQ(run.Find("analytics", {{"event", "game_started"}})["level"], "0");
+    auto states = run.States();
+    ASSERT_GE(states.size(), 3u);
+    EXPECT_EQ(states[0], "StartLevelState");
+    EXPECT_EQ(states[1], "RunnerState");
+    EXPECT_EQ(states[2], "EndLevelState");
+    EXPECT_EQ(run.FindAll("hud", {{"element", "tutorialSwipe"}, {"visible", true}}).size(), 1u);
+    // The flag is stored when the first input state is left, and the hint goes with it.
+    json left = run.Find("state", {{"from", "RunnerState"}});
+    json stored = run.Find("store", {{"key", "tutorialWasDisplayed"}});
+    EXPECT_EQ(stored["value"], 1);
+    EXPECT_EQ(FrameOf(stored), FrameOf(left));
+    auto hidden = run.FindAll("hud", {{"element", "tutorialSwipe"}, {"visible", false}});
+    EXPECT_EQ(FrameOf(hidden.back()), FrameOf(left));
+}
+
+TEST(GameScenario, WallGivesObstacleFallBackAndTheTryAgainPageThreeSecondsLater) {
+    ScenarioRun run;
+    run.UseAssetsCopy();
+    WriteTrack(run, 1, std::string(kFloor) + ", " + kWallAt20);
+    UseLevels(run, {1});
+    run.Script({Down(10)});
+    ASSERT_EQ(run.Run(260), 0) << run.output;
+    json finished = run.Find("analytics", {{"event", "game_finished"}});
+    ASSERT_FALSE(finished.is_null()) << run.output;
+    EXPECT_EQ(finished["level"], "Level 0 Obstacle");
+    EXPECT_EQ(finished["completed"], false);
+    EXPECT_EQ(finished["score"], 0);
+    EXPECT_EQ(FrameOf(run.Find("player", {{"state", "FallingBack"}})), FrameOf(finished));
+    json page = run.Find("hud", {{"element", "tryAgainPage"}, {"visible", true}});
+    EXPECT_NEAR(page["t"].get<double>() - finished["t"].get<double>(), 3.0, 0.04);
+    EXPECT_EQ(FrameOf(run.Find("player", {{"state", "None"}})), FrameOf(page));
+}
+
+TEST(GameScenario, AFallThroughAGapEndsInFallingHigh) {
+    ScenarioRun run;
+    run.UseAssetsCopy();
+    WriteTrack(run, 1, R"({"template": "Templates/Floor", "position": [0, -0.5, 5], "scale": [5, 1, 20]},
+                          {"template": "Templates/Floor", "position": [0, -0.5, 60], "scale": [5, 1, 60]})");
+    UseLevels(run, {1});
+    run.Script({Down(10)});
+    ASSERT_EQ(run.Run(200), 0) << run.output;
+    json falling = run.Find("player", {{"state", "FallingHigh"}});
+    ASSERT_FALSE(falling.is_null()) << run.output;
+    json finished = run.Find("analytics", {{"event", "game_finished"}});
+    EXPECT_EQ(finished["level"], "Level 0 FallingHigh");
+    EXPECT_NEAR(finished["t"].get<double>() - falling["t"].get<double>(), 1.0, 0.04);
+    EXPECT_FALSE(run.Find("log", {{"text", "Grounded===========>False"}}).is_null());
+}
+
+TEST(GameScenario, RetryStoresTheSameNumberAndReportsGameStartedAgain) {
+    ScenarioRun run;
+    run.UseAssetsCopy();
+    WriteTrack(run, 1, std::string(kFloor) + ", " + kWallAt20);
+    UseLevels(run, {1});
+    run.Script({Down(10), {{"frame", 120}, {"action", "up"}}, Click(200, "HUD/TryAgainPage/Retry")});
+    ASSERT_EQ(run.Run(230), 0) << run.output;
+    auto stores = run.FindAll("store", {{"key", "levelNumber"}});
+    ASSERT_EQ(stores.size(), 2u);
+    EXPECT_EQ(stores[1]["value"], 0);
+    EXPECT_EQ(FrameOf(stores[1]), 200);
+    EXPECT_EQ(run.FindAll("analytics", {{"event", "game_started"}}).size(), 2u);
+    EXPECT_EQ(run.States().back(), "RunnerState");
+    EXPECT_FALSE(run.Find("hud", {{"element", "tryAgainPage"}, {"visible", false}, {"frame", 200}}).is_null());
+}
+
+TEST(GameScenario, NextLevelWrapsAroundTheLevelList) {
+    ScenarioRun run;
+    run.UseAssetsCopy();
+    for (int id : {3, 12, 7}) WriteTrack(run, id, std::string(kFloor) + ", " + kWallAt20);
+    UseLevels(run, {3, 12, 7});
+    // A Next button on the try-again page lets the test move on without winning.
+    json scene = run.LoadScene();
+    for (auto& o : scene["objects"])
+        if (o["name"] == "HUD")
+            for (auto& page : o["children"])
+                if (page["name"] == "TryAgainPage")
+                    page["children"].push_back({{"name", "Next"}, {"components", {
+                        {{"type", "RectTransform"}, {"sizeDelta", {200, 100}}, {"anchoredPosition", {0, -300}}},
+                        {{"type", "Image"}}, {{"type", "Button"}, {"onClick", "GameManager.OnMoveToNextLevel"}}}}});
+    run.SaveScene(scene);
+    run.SeedStore({{"levelNumber", 2}});
+    // Each new level waits for a fresh touch before the runner runs.
+    run.Script({Down(10), {{"frame", 150}, {"action", "up"}}, Click(200, "HUD/TryAgainPage/Next"), Down(210),
+                {{"frame", 350}, {"action", "up"}}, Click(400, "HUD/TryAgainPage/Next")});
+    ASSERT_EQ(run.Run(420), 0) << run.output;
+    std::vector<int> stored;
+    for (auto& e : run.FindAll("store", {{"key", "levelNumber"}})) stored.push_back(e["value"]);
+    EXPECT_EQ(stored, (std::vector<int>{2, 3, 1}));
+    std::vector<std::string> started;
+    for (auto& e : run.FindAll("analytics", {{"event", "game_started"}})) started.push_back(e["level"]);
+    EXPECT_EQ(started, (std::vector<std::string>{"2", "0", "1"}));
+}
+
+TEST(GameScenario, HideAndSeekDragWalksThePlayerAndReleaseIdlesIt) {
+    ScenarioRun run;
+    run.UseAssetsCopy();
+    WriteTrack(run, 1, R"({"template": "Templates/Floor", "position": [0, -0.5, 0], "scale": [40, 1, 40]})", "HideNSeek");
+    UseLevels(run, {1});
+    run.Script({Down(10), {{"frame", 12}, {"action", "move"}, {"x", 460}, {"y", 400}}, {{"frame", 60}, {"action", "up"}}});
+    ASSERT_EQ(run.Run(80), 0) << run.output;
+    EXPECT_EQ(run.States(), (std::vector<std::string>{"StartLevelState", "HideNSeekState"}));
+    json running = run.Find("player", {{"state", "Running"}});
+    json idle = run.FindAll("player", {{"state", "Idle"}}).back();
+    EXPECT_EQ(FrameOf(running), 10);
+    EXPECT_EQ(FrameOf(idle), 60);
+}
