@@ -353,8 +353,11 @@ struct GLRenderBackend::Impl {
                 case GL_BOOL: glUniform1i(u.location, IntOf(s, u)); break;
                 case GL_FLOAT_VEC4:
                     if (EndsWith(u.name, "_TexelSize")) {
-                        Vector2 size;
-                        TextureId(TextureOf(s, u.name.substr(0, u.name.size() - 10)), size);
+                        // Size only: uploading here would rebind the active unit of another sampler.
+                        const auto tex = TextureOf(s, u.name.substr(0, u.name.size() - 10));
+                        const bool sized = tex && !tex->isDestroyed() && tex->width() > 0 && tex->height() > 0;
+                        const Vector2 size = sized ? Vector2(static_cast<float>(tex->width()), static_cast<float>(tex->height()))
+                                                   : Vector2(1.0f);
                         glUniform4f(u.location, 1.0f / size.x, 1.0f / size.y, size.x, size.y);
                     } else {
                         glUniform4fv(u.location, 1, glm::value_ptr(VectorOf(s, u.name, u.fallback)));
@@ -363,9 +366,10 @@ struct GLRenderBackend::Impl {
                 case GL_SAMPLER_2D: {
                     Vector2 size;
                     const auto tex = TextureOf(s, u.name);
+                    // TextureId binds while it uploads, so the sampler's own unit must be the active one.
+                    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.textureUnit));
                     GLuint id = TextureId(tex, size);
                     if (id == white && (!tex || tex->isDestroyed())) id = DefaultTexture(u.fallback);
-                    glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u.textureUnit));
                     glBindTexture(GL_TEXTURE_2D, id);
                     break;
                 }
