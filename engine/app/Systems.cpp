@@ -13,6 +13,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshPrimitives.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 
 #include <nlohmann/json.hpp>
@@ -55,6 +56,12 @@ const bool registered = [] {
     Resources::RegisterLoader<Material>({".json"}, LoadMaterial);
     Resources::RegisterLoader<Texture2D>({".png"}, LoadTexture, {typeid(Texture)});
     Resources::RegisterLoader<Mesh>({".gltf", ".glb"}, LoadMesh);
+    // A sprite is a JSON record (texture, rect, pivot, pixelsPerUnit) or simply a whole PNG.
+    Resources::RegisterDataAsset<Sprite>();
+    Resources::RegisterLoader<Sprite>({".png"}, [](const std::string& file, const std::string& path, std::string& error) {
+        auto texture = std::dynamic_pointer_cast<Texture2D>(LoadTexture(file, path, error));
+        return texture ? std::make_shared<Sprite>(texture) : nullptr;
+    });
     Resources::RegisterDataAsset<Sprite>();
     for (const char* name : {"cube", "sphere", "capsule", "cylinder", "plane", "quad"}) {
         std::string path = std::string("Primitives/") + name;

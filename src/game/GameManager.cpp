@@ -1,6 +1,7 @@
 #include "game/GameManager.h"
 
 #include "engine/analytics/Analytics.h"
+#include "engine/app/App.h"
 #include "engine/assets/Resources.h"
 #include "engine/async/Routine.h"
 #include "engine/core/Actions.h"
@@ -68,6 +69,18 @@ GameplayBase* GameManager::CurrentGameplay() {
 void GameManager::OnCreate() {
     Singleton<GameManager>::OnCreate();
     engine::KeepAcrossSceneLoads(sceneObject());
+    // What the debug overlay and the end of a headless run show.
+    engine::App::statusText = [] {
+        GameManager* gm = Instance();
+        if (!gm || !gm->stateMachine_) return std::string("no game manager");
+        std::string text = "level " + std::to_string(gm->levelNumber) + ", state " +
+                           Game::State::StateMachine::NameOf(gm->stateMachine_->currentState());
+        if (GameplayBase* section = gm->currentGameplay.get())
+            text += ", section " + std::to_string(section->gameplayId) + " (" + section->typeName() + ")";
+        if (PlayerController* player = gm->playerController.get())
+            text += ", player " + engine::EnumName(player->playerState);
+        return text;
+    };
 }
 
 void GameManager::OnStart() {

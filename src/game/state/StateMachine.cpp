@@ -7,15 +7,12 @@
 #include <typeinfo>
 
 namespace Game::State {
-namespace {
-/// The state's class name without its namespace, as the trace shows it.
-std::string NameOf(const State* state) {
+std::string StateMachine::NameOf(const State* state) {
     if (!state) return "";
     std::string name = engine::TypeRegistry::NameOf(typeid(*state));
     std::size_t colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }
-}  // namespace
 
 void StateMachine::Initialize(State& startingState) {
     currentState_ = &startingState;

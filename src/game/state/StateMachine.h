@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace Game::State {
 
 class State;
@@ -22,6 +24,9 @@ public:
     /// Exits the current state, records it as previous, makes `newState` current and enters it.
     /// A change to the current state itself exits and re-enters it.
     void ChangeState(State& newState);
+
+    /// The state's class name without its namespace ("RunnerState"); "" for none.
+    static std::string NameOf(const State* state);
 
 private:
     State* currentState_ = nullptr;
