@@ -152,3 +152,22 @@ TEST(GameScenario, HideAndSeekDragWalksThePlayerAndReleaseIdlesIt) {
     EXPECT_EQ(FrameOf(running), 10);
     EXPECT_EQ(FrameOf(idle), 60);
 }
+
+TEST(GameScenario, TheBotSteersAroundWallsUntilOneBlocksTheWholeTrack) {
+    ScenarioRun run;
+    run.UseAssetsCopy();
+    WriteTrack(run, 1, std::string(kFloor) + R"(,
+        {"template": "Templates/Wall", "position": [-1.25, 1.1, 20], "scale": [2.5, 2.2, 0.6]},
+        {"template": "Templates/Wall", "position": [1.25, 1.1, 34], "scale": [2.5, 2.2, 0.6]},
+        {"template": "Templates/Wall", "position": [0, 1.1, 60], "scale": [5.4, 2.2, 0.6]})");
+    UseLevels(run, {1});
+    run.extraArgs = {"--autoplay"};
+    ASSERT_EQ(run.Run(420), 0) << run.output;
+    json finished = run.Find("analytics", {{"event", "game_finished"}});
+    ASSERT_FALSE(finished.is_null()) << run.output;
+    EXPECT_EQ(finished["level"], "Level 0 Obstacle");
+    // The full-width wall at z 60 is reached after about 8.5 s of running, not before.
+    EXPECT_GT(finished["t"].get<double>(), 8.0);
+    // The bot then presses Retry on the try-again page.
+    EXPECT_EQ(run.FindAll("analytics", {{"event", "game_started"}}).size(), 2u);
+}
