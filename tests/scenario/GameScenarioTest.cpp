@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -15,6 +16,7 @@ void WriteTrack(ScenarioRun& run, int id, const std::string& extra, const std::s
     char name[16];
     std::snprintf(name, sizeof name, "Level%05d", id);
     run.WriteAsset(std::string("LevelConfig/") + name + ".json", R"({"LevelGameplay": ")" + kind + R"("})");
+    std::filesystem::remove_all(std::filesystem::path(run.assets) / "Levels" / name);
     run.WriteAsset(std::string("Levels/") + name + "/Section00.json", R"({"name": "Run0", "components": [
         {"type": "RunGameplay", "gameplayId": 0, "runnerStartArrow": {"ref": "Start"}}],
       "children": [{"name": "Start", "position": [0, 0.05, 0]}, )" + extra + "]}");
