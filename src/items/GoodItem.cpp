@@ -14,7 +14,6 @@
 #include "sections/BentMesh.h"
 
 CONTORT_COMPONENT(GoodItem);
-CONTORT_COMPONENT(BadItem);
 
 void GoodItem::OnCreate() {
     _renderer = engine::Ref<engine::Renderer>(GetComponent<engine::Renderer>());
@@ -44,36 +43,48 @@ engine::Routine GoodItem::StopExplosion() {
 }
 
 void GoodItem::OnTriggerEnter(engine::Collider& other) {
-    GameManager* gm = GameManager::Instance();
     if (other.CompareTag(Tags::PlayerTag)) {
         PlayerController* p = other.GetComponent<PlayerController>();
         if (alreadyUsed || !p) return;
+        // Set before the tag test, so a second contact in the same frame finds the item used.
         alreadyUsed = true;
         if (CompareTag(Tags::PickupItemTag)) {
-            if (auto* box = GetComponent<engine::BoxCollider>()) engine::Destroy(*box);
-            transform().SetLocalScale(itemScale);
-            transform().SetLocalRotation(engine::Math::Identity());
-            engine::SceneObject& copy = engine::Instantiate(sceneObject(), transform().position(), transform().rotation());
-            if (auto* box = copy.GetComponent<engine::BoxCollider>()) engine::Destroy(*box);
-            if (GoodItem* worn = copy.GetComponent<GoodItem>()) p->AttachItem(*worn, attachBone, attachPosition, attachRotation);
-            BentMesh* bent = gm ? gm->bentMesh.get() : nullptr;
-            if (!bent) {
-                // Without a contortionist in the level the pickup is only worn by the runner.
-                engine::Log::Info("GoodItem: \"" + name() + "\" has no bent character mesh to join; only the runner wears it");
-                engine::Destroy(sceneObject());
-                return;
-            }
-            transform().SetPosition(stretchPosition);
-            transform().SetEulerAngles(stretchRotation);
-            transform().SetParent(&bent->transform(), true);
-            bent->CombineMesh();
+            CollectPickup(*p);
         } else if (CompareTag(Tags::PolePartTag)) {
-            p->numOfPoleCollected += 1.0f;
+            p->SetCollectedPolePart();
             engine::Destroy(sceneObject());
         }
     } else if (other.CompareTag(Tags::BentPlayerTag)) {
-        if (gm) gm->OnPlayerCollectItem(sceneObject(), Tags::DiamondTag);
+        if (GameManager* gm = GameManager::Instance()) gm->OnPlayerCollectItem(sceneObject(), Tags::DiamondTag);
     }
+}
+
+void GoodItem::CollectPickup(PlayerController& p) {
+    if (auto* box = GetComponent<engine::BoxCollider>()) engine::Destroy(*box);
+    transform().SetLocalScale(itemScale);
+    transform().SetLocalRotation(engine::Math::Identity());
+    // The copy is made before the destroy above takes effect, so it carries a collider of its own.
+    engine::SceneObject& copy = engine::Instantiate(sceneObject(), transform().position(), transform().rotation());
+    if (auto* box = copy.GetComponent<engine::BoxCollider>()) {
+        // Switched off at once as well: a worn copy still overlapping the player must not be
+        // collected again by a later physics step of this frame.
+        box->SetEnabled(false);
+        engine::Destroy(*box);
+    }
+    if (GoodItem* worn = copy.GetComponent<GoodItem>()) p.AttachItem(*worn, attachBone, attachPosition, attachRotation);
+
+    GameManager* gm = GameManager::Instance();
+    BentMesh* bent = gm ? gm->bentMesh.get() : nullptr;
+    if (!bent) {
+        // A level without a contortionist: the runner still wears the copy, the original goes.
+        engine::Log::Info("GoodItem: \"" + name() + "\" has no bent character mesh to join; only the runner wears it");
+        engine::Destroy(sceneObject());
+        return;
+    }
+    transform().SetPosition(stretchPosition);
+    transform().SetEulerAngles(stretchRotation);
+    transform().SetParent(&bent->transform(), true);
+    bent->CombineMesh();
 }
 
 void GoodItem::Reflect(engine::FieldVisitor& v) {
@@ -85,9 +96,4 @@ void GoodItem::Reflect(engine::FieldVisitor& v) {
     v("attachPosition", attachPosition);
     v("attachRotation", attachRotation);
     v("attachBone", attachBone);
-}
-
-void BadItem::Update() {
-    transform().Rotate(engine::Vector3(0.0f, 1.0f, 0.0f), 0.5f, engine::Space::Self);
-    transform().SetLocalScale(transform().localScale() * 0.995f);
 }

@@ -12,23 +12,26 @@ namespace engine {
 class ParticleSystem;
 class Renderer;
 }  // namespace engine
+class PlayerController;
 
-/// On collectible items (tagged "PickupItem", "PolePart" or neither).
+/// On collectible items (tagged "PickupItem", "PolePart" or neither); collected by trigger contact.
 class GoodItem : public engine::Component {
 public:
     engine::Ref<engine::ParticleSystem> onRingParticle;     ///< Ring shown while the item is active.
     engine::Ref<engine::ParticleSystem> explosionParticle;  ///< Burst played by PlayExplosion.
-    bool isGoodItem = true;
+    bool isGoodItem = false;                                ///< Level data only; nothing reads it.
     engine::Quaternion _rotation = engine::Math::Identity();  ///< World rotation at creation.
-    bool alreadyUsed = false;                                 ///< Collected by the player.
-    engine::Vector3 itemScale{1.0f};                          ///< Local scale given on collection.
+    bool alreadyUsed = false;                                 ///< Collected by the player; it then ignores the player.
+    engine::Vector3 itemScale{1.0f};                          ///< Local scale given to a pickup on collection.
     engine::Vector3 stretchPosition{0.0f};                    ///< World position on the bent mesh.
     engine::Vector3 stretchRotation{0.0f};                    ///< World Euler angles on the bent mesh (degrees).
     engine::Vector3 attachPosition{0.0f};                     ///< Local position of the worn copy on its bone.
     engine::Vector3 attachRotation{0.0f};                     ///< Local Euler angles of the worn copy (degrees).
-    std::string attachBone;                                   ///< Bone that carries the worn copy.
+    std::string attachBone;                                   ///< Name of the attach point that carries the worn copy.
 
+    /// Shows or hides the item's renderer and plays or stops its ring.
     void SetGoodItemActive(bool isActive);
+    /// Plays the explosion, if any, and stops it 2 s of game time later.
     void PlayExplosion();
 
     void OnCreate() override;
@@ -36,12 +39,7 @@ public:
     void Reflect(engine::FieldVisitor& v) override;
 
 private:
+    void CollectPickup(PlayerController& p);
     engine::Routine StopExplosion();
     engine::Ref<engine::Renderer> _renderer;
-};
-
-/// A harmful-looking item that only spins and shrinks, by fixed steps per frame.
-class BadItem : public engine::Component {
-public:
-    void Update() override;
 };
