@@ -1,12 +1,16 @@
 // The item and obstacle templates as shipped: they load, their references land where the
-// components expect them, and a pickup finds its attach point on the real player.
+// components expect them, pickups find their bones and the contortionist, and the shipped
+// contortion reaches blades and items.
 
 #include "../game/GameWorld.h"
 
+#include "curves/ContortAlong.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/ParticleSystem.h"
+#include "game/GameManager.h"
 #include "game/Tags.h"
 #include "items/BadItem.h"
 #include "items/Cutter.h"
@@ -17,6 +21,7 @@
 #include "items/MovingCutter.h"
 #include "items/ObstacleCollision.h"
 #include "player/PlayerController.h"
+#include "sections/BentMesh.h"
 
 namespace {
 
@@ -119,4 +124,49 @@ TEST_F(ShippedTemplates, ObstaclesCarryTheirComponentsAndReferences) {
         EXPECT_EQ(w.tag, Tags::WallObstacleTag) << wall;
         EXPECT_FALSE(IsTrigger(w)) << wall;
     }
+}
+
+TEST_F(ShippedTemplates, PickupJoinsTheShippedContortionistAtItsStretchPose) {
+    GameManager& gm = scene->CreateObject("GameManager").AddComponent<GameManager>();
+    engine::SceneObject& body = Make("Contortionist");
+    body.transform().SetPosition(engine::Vector3(0, -100, 0));  // where the levels keep it
+    BentMesh* bent = body.GetComponent<BentMesh>();
+    ASSERT_NE(bent, nullptr);
+    bent->CombineMesh();
+    gm.bentMesh = engine::Ref<BentMesh>(*bent);
+    int parts = bent->Mesh()->subMeshCount();
+    PlayerController* player = Make("Player").GetComponent<PlayerController>();
+    player->FadeIn(engine::Vector3(0), PlayerStateEnum::Running);
+    int joined = 0;
+    for (const char* name : {"Hat", "Wristband", "Backpack"}) {
+        GoodItem* item = Make(name).GetComponent<GoodItem>();
+        item->OnTriggerEnter(*player->characterController);
+        ++joined;
+        EXPECT_EQ(item->transform().parent(), &body.transform()) << name;
+        EXPECT_EQ(bent->Mesh()->subMeshCount(), parts + joined) << name;
+        // Close to the body, not left behind on the track.
+        engine::Vector3 local = body.transform().InverseTransformPoint(item->transform().position());
+        EXPECT_LT(glm::length(local - engine::Vector3(0, 1.3f, 0)), 1.0f) << name;
+    }
+}
+
+TEST_F(ShippedTemplates, ShippedContortionReachesCuttersAndItems) {
+    scene->CreateObject("GameManager").AddComponent<GameManager>();
+    engine::SceneObject& section = scene->CreateObject("BentSection");
+    engine::SceneObject& contortionObject = Make("Contortion");
+    contortionObject.transform().SetParent(&section.transform());
+    ContortAlong* contortion = contortionObject.GetComponent<ContortAlong>();
+    ASSERT_NE(contortion, nullptr);
+    ASSERT_TRUE(contortion->leftCollision);
+    ASSERT_TRUE(contortion->rightCollision);
+    Frame();
+    // A blade and a pole part right where the two collision objects are.
+    engine::SceneObject& blade = Make("CutterBlade");
+    blade.transform().SetPosition(contortion->leftCollision->transform().position());
+    engine::SceneObject& part = Make("PolePart");
+    part.transform().SetPosition(contortion->rightCollision->transform().position() - engine::Vector3(0, 0.5f, 0));
+    Frames(2);
+    EXPECT_TRUE(blade.GetComponent<Cutter>()->alreadyCut);
+    EXPECT_TRUE(contortion->falling);
+    EXPECT_FALSE(part.activeSelf());
 }
