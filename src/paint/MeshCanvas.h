@@ -28,8 +28,10 @@ public:
     /// Draw order of the material (render queue number).
     void SetRenderQueue(int queue);
     bool IsNormal() const { return _isNormal; }  ///< Painting over the paper (true) or tinted by it.
+    /// Stores the switch and writes "_IsNormal" (1 or 0).
     void SetIsNormal(bool isNormal);
     bool IsStencil() const { return _isStencil; }  ///< Hard alpha cut-out.
+    /// Stores the switch and writes "_IsStencil" (1 or 0).
     void SetIsStencil(bool isStencil);
     /// Mask mode passed to the shader as "_IsMask".
     void SetMask(int mask);
@@ -37,12 +39,14 @@ public:
     void SetMaskColor(engine::Color color);
     /// Texture whose alpha is the mask.
     void SetMaskTex(std::shared_ptr<engine::Texture2D> texture);
-    bool IsMainCanvas() const { return _isMainCanvas; }
-    void SetIsMainCanvas(bool isMainCanvas) { _isMainCanvas = isMainCanvas; }
+    bool IsMainCanvas() const { return _isMainCanvas; }  ///< Flag for callers only.
+    void SetIsMainCanvas(bool isMainCanvas) { _isMainCanvas = isMainCanvas; }  ///< Changes nothing else.
     /// The painting, or null when none is set or the material holds another kind of texture (logged).
     std::shared_ptr<engine::Texture2D> MainTexture();
+    /// Writes "_MainTex".
     void SetMainTexture(std::shared_ptr<engine::Texture2D> texture);
     engine::Color PaperColor() const { return _paperColor; }  ///< Paper colour; alpha is the opacity.
+    /// Stores the paper colour and writes "_Color".
     void SetPaperColor(engine::Color color);
     /// Keeps the paper's colour and changes its opacity (0..1).
     void SetOpacity(float opacity);

@@ -115,4 +115,27 @@ TEST_F(LineTest, TwoPressesGiveTwoLinesBothKept) {
     }
 }
 
+TEST_F(LineTest, PressAndReleaseInOneFrameLeaveAnEmptyLine) {
+    engine::Input::BeginFrame();
+    engine::Input::PointerDown(Vector2(100, 100));
+    engine::Input::PointerUp(Vector2(100, 100));
+    engine::Input::EndFeed();
+    loop->Tick(1.0f / 30.0f);
+    EXPECT_EQ(creator->activeLine(), nullptr);
+    const std::vector<Line*> lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_FALSE(lines[0]->points());
+    EXPECT_EQ(lines[0]->LineRend->positionCount(), 0);
+}
+
+TEST_F(LineTest, TemplateWithoutALineIsReportedAndDrawsNothing) {
+    Write("Templates/NoLine.json", R"({"name": "NoLine", "components": [{"type": "LineRenderer"}]})");
+    creator->LineTemplate = engine::Ref<engine::SceneObject>(engine::Resources::LoadTemplate("Templates/NoLine"));
+    engine::LogCapture log;
+    PointerFrame(engine::Input::PointerDown, Vector2(100, 100));
+    PointerFrame(engine::Input::PointerMove, Vector2(150, 100));
+    EXPECT_EQ(creator->activeLine(), nullptr);
+    EXPECT_TRUE(log.Contains("LineCreator: line template \"NoLine\" carries no Line"));
+}
+
 }  // namespace
