@@ -13,7 +13,6 @@
 #include "engine/render/Material.h"
 #include "engine/render/MeshPrimitives.h"
 #include "engine/render/Sprite.h"
-#include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 
 #include <nlohmann/json.hpp>
@@ -62,7 +61,6 @@ const bool registered = [] {
         auto texture = std::dynamic_pointer_cast<Texture2D>(LoadTexture(file, path, error));
         return texture ? std::make_shared<Sprite>(texture) : nullptr;
     });
-    Resources::RegisterDataAsset<Sprite>();
     for (const char* name : {"cube", "sphere", "capsule", "cylinder", "plane", "quad"}) {
         std::string path = std::string("Primitives/") + name;
         path[11] = static_cast<char>(path[11] - 'a' + 'A');  // "Primitives/Cube"

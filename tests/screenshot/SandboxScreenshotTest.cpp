@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -85,6 +86,33 @@ TEST(SandboxScreenshot, OutlinedSpriteAndDrawnLineShow) {
     }
     EXPECT_TRUE(IsPaper(shot.GetPixel(360, 230))) << "paper above the wave's middle";
     EXPECT_TRUE(IsPaper(shot.GetPixel(60, 40))) << "paper before the line starts";
+    // The first canvas shows its painting (red stripes) over white paper: its main texture, not
+    // its mask, reaches the shader, and the mask-tint canvas beside it shows the green disc.
+    int stripes = 0, paper = 0;
+    for (int y = 1030; y <= 1210; y += 4)
+        for (int x = 30; x <= 210; x += 4) {
+            const Color c = shot.GetPixel(x, y);
+            if (c.r > 0.7f && c.g < 0.35f && c.b < 0.3f) ++stripes;
+            if (c.r > 0.95f && c.g > 0.95f && c.b > 0.95f) ++paper;
+        }
+    EXPECT_GT(stripes, 200) << "painting on the normal canvas";
+    EXPECT_GT(paper, 100) << "paper beside the painting";
+    const Color disc = shot.GetPixel(120, 888);
+    EXPECT_TRUE(disc.g > 0.7f && disc.r < 0.3f && disc.b < 0.4f) << "mask tint " << disc.r << "," << disc.g << "," << disc.b;
+
+    // The block is lit in the main view but dark in the picture-in-picture, whose camera keeps the light off.
+    auto brightest = [&shot](int x0, int y0, int half) {
+        float best = 0.0f;
+        for (int y = y0 - half; y <= y0 + half; y += 2)
+            for (int x = x0 - half; x <= x0 + half; x += 2) {
+                const Color c = shot.GetPixel(x, y);
+                best = std::max(best, (c.r + c.g + c.b) / 3.0f);
+            }
+        return best;
+    };
+    const float lit = brightest(384, 408, 60), unlit = brightest(184, 656, 60);
+    EXPECT_GT(lit, 0.7f);
+    EXPECT_LT(unlit, 0.5f);
 }
 
 }  // namespace
