@@ -1,0 +1,64 @@
+// The real game, headless and in-process, playing the first level through its own input script:
+// a frame of runner play against a frame of bent play (drift, collision objects, the bend of the
+// real contortionist mesh).
+
+#include "engine/app/App.h"
+#include "engine/app/AppOptions.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// The game at frame `warmUp` of the first level's scripted play.
+std::unique_ptr<engine::App> GameAt(int warmUp) {
+    const fs::path data = fs::temp_directory_path() / "contort-bench-data";
+    fs::remove_all(data);
+    engine::AppOptions options;
+    options.headless = true;
+    options.dataDir = data.string();
+    options.input = (fs::path(CONTORT_DEFAULT_ASSETS) / "Input/FirstLevel.ndjson").string();
+    auto app = std::make_unique<engine::App>();
+    if (app->Init(options) != 0) return nullptr;
+    for (int i = 0; i < warmUp; ++i) app->Tick();
+    return app;
+}
+
+// The script runs the first section from frame 5 and enters the first bent section at frame 257,
+// whose 12 units take 143 frames. Each benchmark measures only frames inside its own kind of play:
+// before the play moves on, the game is set up again (untimed) at the start of the window.
+constexpr int kRunnerFrom = 60, kRunnerFrames = 150;
+constexpr int kBentFrom = 262, kBentFrames = 130;
+
+void FramesOfPlay(benchmark::State& state, int from, int frames) {
+    auto app = GameAt(from);
+    if (!app) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    int played = 0;
+    for (auto _ : state) {
+        if (played == frames) {
+            state.PauseTiming();
+            app.reset();
+            app = GameAt(from);
+            played = 0;
+            state.ResumeTiming();
+        }
+        app->Tick();
+        ++played;
+    }
+}
+
+void BM_HeadlessFrame(benchmark::State& state) { FramesOfPlay(state, kRunnerFrom, kRunnerFrames); }
+BENCHMARK(BM_HeadlessFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ContortFrame(benchmark::State& state) { FramesOfPlay(state, kBentFrom, kBentFrames); }
+BENCHMARK(BM_ContortFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
