@@ -6,6 +6,10 @@
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using engine::Vector3;
 
 namespace {
@@ -72,6 +76,33 @@ void BendRun(const BendLayout::Slot& s, int begin, int end, const float* __restr
     for (; j < end; ++j) lane(j);
 }
 
+// x, y and z lists written as consecutive (x, y, z) triples, four at a time.
+void Interleave(const float* __restrict x, const float* __restrict y, const float* __restrict z, std::size_t n,
+                float* __restrict out) {
+    std::size_t j = 0;
+#if defined(__SSE2__)
+    for (; j + 4 <= n; j += 4) {
+        const __m128 vx = _mm_loadu_ps(x + j);
+        const __m128 vy = _mm_loadu_ps(y + j);
+        const __m128 vz = _mm_loadu_ps(z + j);
+        const __m128 xy01 = _mm_unpacklo_ps(vx, vy);  // x0 y0 x1 y1
+        const __m128 xy23 = _mm_unpackhi_ps(vx, vy);  // x2 y2 x3 y3
+        const __m128 z0x1 = _mm_shuffle_ps(vz, vx, _MM_SHUFFLE(1, 1, 0, 0));
+        const __m128 y1z1 = _mm_shuffle_ps(vy, vz, _MM_SHUFFLE(1, 1, 1, 1));
+        const __m128 z2x3 = _mm_shuffle_ps(vz, xy23, _MM_SHUFFLE(2, 2, 2, 2));
+        const __m128 y3z3 = _mm_shuffle_ps(xy23, vz, _MM_SHUFFLE(3, 3, 3, 3));
+        _mm_storeu_ps(out + 3 * j, _mm_shuffle_ps(xy01, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));      // x0 y0 z0 x1
+        _mm_storeu_ps(out + 3 * j + 4, _mm_shuffle_ps(y1z1, xy23, _MM_SHUFFLE(1, 0, 2, 0)));  // y1 z1 x2 y2
+        _mm_storeu_ps(out + 3 * j + 8, _mm_shuffle_ps(z2x3, y3z3, _MM_SHUFFLE(2, 0, 2, 0)));  // z2 x3 y3 z3
+    }
+#endif
+    for (; j < n; ++j) {
+        out[3 * j] = x[j];
+        out[3 * j + 1] = y[j];
+        out[3 * j + 2] = z[j];
+    }
+}
+
 }  // namespace
 
 bool BendLayout::Matches(const std::vector<MeshVertex>& vertices) const {
@@ -92,27 +123,48 @@ void BendLayout::Build(const std::vector<MeshVertex>& vertices) {
 
     distinctX_.clear();
     slotBegin_.clear();
+    std::vector<int> slotOf(count);
     order_.resize(count);
-    y_.resize(count);
-    z_.resize(count);
-    nx_.resize(count);
-    ny_.resize(count);
-    nz_.resize(count);
     for (std::size_t j = 0; j < count; ++j) {
         const auto [x, index] = byX[j];
         if (distinctX_.empty() || distinctX_.back() != x) {
             distinctX_.push_back(x);
             slotBegin_.push_back(static_cast<int>(j));
         }
-        const MeshVertex& v = vertices[static_cast<std::size_t>(index)];
         order_[j] = index;
+        slotOf[static_cast<std::size_t>(index)] = static_cast<int>(distinctX_.size()) - 1;
+    }
+    slotBegin_.push_back(static_cast<int>(count));
+
+    runBegin_.clear();
+    runSlot_.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i == 0 || slotOf[i] != slotOf[i - 1]) {
+            runBegin_.push_back(static_cast<int>(i));
+            runSlot_.push_back(slotOf[i]);
+        }
+    }
+    runBegin_.push_back(static_cast<int>(count));
+    // Runs eight vertices long on average keep the vector loop busy; shorter ones do not pay for
+    // skipping the gather and scatter.
+    inRuns_ = runSlot_.size() * 8 <= count;
+    if (inRuns_) {
+        for (std::size_t i = 0; i < count; ++i) order_[i] = static_cast<int>(i);
+    }
+
+    y_.resize(count);
+    z_.resize(count);
+    nx_.resize(count);
+    ny_.resize(count);
+    nz_.resize(count);
+    for (std::size_t j = 0; j < count; ++j) {
+        const MeshVertex& v = vertices[static_cast<std::size_t>(order_[j])];
         y_[j] = v.position.y;
         z_[j] = v.position.z;
         nx_[j] = v.normal.x;
         ny_[j] = v.normal.y;
         nz_[j] = v.normal.z;
     }
-    slotBegin_.push_back(static_cast<int>(count));
     for (auto* out : {&outX_, &outY_, &outZ_, &outNX_, &outNY_, &outNZ_}) out->resize(count);
 
     data_ = vertices.data();
@@ -133,12 +185,22 @@ void BendLayout::Bend(std::span<const Slot> slots, std::vector<Vector3>& positio
     float* __restrict ony = outNY_.data();
     float* __restrict onz = outNZ_.data();
 
+    positions.resize(count_);
+    normals.resize(count_);
+    if (inRuns_) {
+        for (std::size_t r = 0; r + 1 < runBegin_.size(); ++r) {
+            const auto k = static_cast<std::size_t>(runSlot_[r]);
+            if (k >= slots.size()) continue;
+            BendRun(slots[k], runBegin_[r], runBegin_[r + 1], y, z, nx, ny, nz, ox, oy, oz, onx, ony, onz);
+        }
+        Interleave(ox, oy, oz, count_, &positions.data()->x);
+        Interleave(onx, ony, onz, count_, &normals.data()->x);
+        return;
+    }
+
     for (std::size_t k = 0; k + 1 < slotBegin_.size() && k < slots.size(); ++k) {
         BendRun(slots[k], slotBegin_[k], slotBegin_[k + 1], y, z, nx, ny, nz, ox, oy, oz, onx, ony, onz);
     }
-
-    positions.resize(count_);
-    normals.resize(count_);
     Vector3* __restrict outPosition = positions.data();
     Vector3* __restrict outNormal = normals.data();
     const int* __restrict order = order_.data();

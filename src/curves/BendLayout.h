@@ -9,8 +9,10 @@
 
 /// The per-source side of fill once, kept between fills: the source's distinct x values in
 /// ascending order (one spline lookup each) and its vertices grouped by them, so that each
-/// group is bent with one sample in a loop the compiler can vectorise. The bend gives exactly
-/// CurveSample::GetBent's results.
+/// group is bent with one sample in a loop the compiler can vectorise. Where the source already
+/// lists its vertices in long runs of one x (rings of a body), the runs are bent in place and
+/// written out in order; otherwise the groups are gathered and scattered back. The bend gives
+/// exactly CurveSample::GetBent's results.
 class BendLayout {
 public:
     /// What GetBent takes from the sample of one distinct x.
@@ -41,7 +43,10 @@ private:
     const MeshVertex* data_ = nullptr;
     std::size_t count_ = 0;
     std::vector<float> distinctX_;
-    std::vector<int> slotBegin_;  // slot k's vertices are order_[slotBegin_[k] .. slotBegin_[k + 1])
+    bool inRuns_ = false;         // vertices kept in the source's order, bent run by run
+    std::vector<int> runBegin_;   // run r is vertices runBegin_[r] .. runBegin_[r + 1] ...
+    std::vector<int> runSlot_;    // ... all at slot runSlot_[r]
+    std::vector<int> slotBegin_;  // otherwise slot k's vertices are order_[slotBegin_[k] .. slotBegin_[k + 1])
     std::vector<int> order_;      // vertex indices grouped by slot
     // The grouped vertices' inputs, and the bend's outputs in the same order.
     std::vector<float> y_, z_, nx_, ny_, nz_;

@@ -1,11 +1,17 @@
 #include "curves/MeshUtility.h"
 
 #include <algorithm>
+#include <cstring>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+using engine::Bounds;
 using engine::Mesh;
 using engine::SubMeshDescriptor;
 using engine::Vector2;
@@ -24,6 +30,68 @@ bool SameIndexLayout(const Mesh& mesh, const std::vector<int>& buffer, const std
         if (!(mesh.GetSubMesh(static_cast<int>(i)) == ranges[i])) return false;
     }
     return mesh.indexBuffer() == buffer;
+}
+
+// The mesh's own bounds recalculation, four vertices at a time: the same comparisons (a
+// coordinate replaces the running one only when it is smaller, or larger), so the same box
+// up to the sign of a zero; a NaN counts only as the first vertex's, as there.
+void RecalculateBounds(Mesh& mesh) {
+    const std::vector<Vector3>& v = mesh.vertices();
+    const std::size_t n = v.size();
+    if (n < 8) {
+        mesh.RecalculateBounds();
+        return;
+    }
+    Vector3 lo = v[0];
+    Vector3 hi = v[0];
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Four vertices are twelve floats, x y z x | y z x y | z x y z: one running minimum and
+    // maximum per pattern, all starting from the first vertex.
+    const __m128 a0 = _mm_setr_ps(lo.x, lo.y, lo.z, lo.x);
+    const __m128 a1 = _mm_setr_ps(lo.y, lo.z, lo.x, lo.y);
+    const __m128 a2 = _mm_setr_ps(lo.z, lo.x, lo.y, lo.z);
+    __m128 min0 = a0, min1 = a1, min2 = a2, max0 = a0, max1 = a1, max2 = a2;
+    const float* p = &v.data()->x;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 l0 = _mm_loadu_ps(p + 3 * i);
+        const __m128 l1 = _mm_loadu_ps(p + 3 * i + 4);
+        const __m128 l2 = _mm_loadu_ps(p + 3 * i + 8);
+        // minps(a, b) is a < b ? a : b, the scalar rule with the new coordinate first.
+        min0 = _mm_min_ps(l0, min0);
+        min1 = _mm_min_ps(l1, min1);
+        min2 = _mm_min_ps(l2, min2);
+        max0 = _mm_max_ps(l0, max0);
+        max1 = _mm_max_ps(l1, max1);
+        max2 = _mm_max_ps(l2, max2);
+    }
+    alignas(16) float m[3][4], x[3][4];
+    _mm_store_ps(m[0], min0);
+    _mm_store_ps(m[1], min1);
+    _mm_store_ps(m[2], min2);
+    _mm_store_ps(x[0], max0);
+    _mm_store_ps(x[1], max1);
+    _mm_store_ps(x[2], max2);
+    // Where each coordinate sits in the three patterns.
+    static constexpr int kAt[3][4][2] = {{{0, 0}, {0, 3}, {1, 2}, {2, 1}},
+                                         {{0, 1}, {1, 0}, {1, 3}, {2, 2}},
+                                         {{0, 2}, {1, 1}, {2, 0}, {2, 3}}};
+    for (int c = 0; c < 3; ++c) {
+        for (const auto& at : kAt[c]) {
+            const float low = m[at[0]][at[1]];
+            const float high = x[at[0]][at[1]];
+            if (low < lo[c]) lo[c] = low;
+            if (hi[c] < high) hi[c] = high;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        lo = glm::min(lo, v[i]);
+        hi = glm::max(hi, v[i]);
+    }
+    Bounds bounds;
+    bounds.SetMinMax(lo, hi);
+    mesh.SetBounds(bounds);
 }
 
 }  // namespace
@@ -45,6 +113,8 @@ void MeshUtility::Update(Mesh& mesh, const Mesh& source, const std::vector<int>*
         return;
     }
 
+    // Whether the mesh is still exactly as the last update through this solver left it.
+    const bool untouched = tangents && tangents->Untouched(mesh);
     mesh.objectFlags = source.objectFlags;
     mesh.SetIndexFormat(source.indexFormat());
 
@@ -92,8 +162,16 @@ void MeshUtility::Update(Mesh& mesh, const Mesh& source, const std::vector<int>*
     const bool normalsSet = normals ? mesh.SetNormals(std::move(*normals))
                                     : mesh.SetNormals(std::span<const Vector3>(source.normals()));
     if (!normalsSet) Refused(mesh, "the normals");
+    // Texture sets already holding what they are given stay as they are (every frame of a bend).
+    bool uvKept = true;
     for (int c = 0; c < Mesh::kUVChannels; ++c) {
         const std::vector<Vector2>& uv = uvs[static_cast<std::size_t>(c)] ? *uvs[static_cast<std::size_t>(c)] : source.uv(c);
+        const std::vector<Vector2>& current = mesh.uv(c);
+        if (current.size() == uv.size() &&
+            (uv.empty() || std::memcmp(current.data(), uv.data(), uv.size() * sizeof(Vector2)) == 0)) {
+            continue;
+        }
+        uvKept = false;
         if (!mesh.SetUVs(c, std::span<const Vector2>(uv))) Refused(mesh, "texture set " + std::to_string(c));
     }
 
@@ -103,9 +181,10 @@ void MeshUtility::Update(Mesh& mesh, const Mesh& source, const std::vector<int>*
         if (!set) Refused(mesh, "the triangles");
     }
 
-    mesh.RecalculateBounds();
+    RecalculateBounds(mesh);
     if (tangents) {
-        tangents->Recalculate(mesh);
+        // Faces and texture coordinates the solver already knows need no second comparison.
+        tangents->Recalculate(mesh, untouched && keepTriangles && uvKept);
     } else {
         mesh.RecalculateTangents();
     }

@@ -113,7 +113,7 @@ void TangentSolver::Prepare(const Mesh& mesh) {
                 const float det = d1.x * d2.y - d2.x * d1.y;
                 if (std::fabs(det) < 1e-12f || !std::isfinite(det)) continue;
                 const float r = 1.0f / det;
-                triangles_.push_back({a, b, c, d1, d2, r});
+                triangles_.push_back({{d2.y, d1.y, d1.x, d2.x}, a, b, c, r});
                 const float weight = (std::fabs(d1.x) + std::fabs(d1.y) + std::fabs(d2.x) + std::fabs(d2.y)) * std::fabs(r);
                 largestWeight_ = std::max(largestWeight_, std::isfinite(weight) ? weight : kFloatMax);
             }
@@ -122,15 +122,18 @@ void TangentSolver::Prepare(const Mesh& mesh) {
     prepared_ = true;
 }
 
-void TangentSolver::Recalculate(Mesh& mesh) {
+void TangentSolver::Recalculate(Mesh& mesh) { Recalculate(mesh, false); }
+
+void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
     const std::size_t count = static_cast<std::size_t>(mesh.vertexCount());
     if (mesh.normals().size() != count) {
         // Normals computed from the faces: rare, and the mesh knows how.
         mesh.RecalculateTangents();
         prepared_ = false;
+        last_ = nullptr;
         return;
     }
-    if (!Prepared(mesh)) Prepare(mesh);
+    if (!(facesKept && prepared_ && vertexCount_ == count) && !Prepared(mesh)) Prepare(mesh);
     const Vector3* positions = mesh.vertices().data();
     const Vector3* normals = mesh.normals().data();
 
@@ -138,39 +141,41 @@ void TangentSolver::Recalculate(Mesh& mesh) {
     // directions come out infinite or NaN is skipped; when every coordinate is small enough for
     // that to be impossible, the test is left out.
     const bool mayOverflow = !(largestWeight_ > 0.0f && AllWithin(mesh.vertices(), 1e30f / largestWeight_));
-    uDir_.resize(count);
-    vDir_.resize(count);
-    std::memset(static_cast<void*>(uDir_.data()), 0, count * sizeof(Direction));
-    std::memset(static_cast<void*>(vDir_.data()), 0, count * sizeof(Direction));
-    Direction* u = uDir_.data();
-    Direction* v = vDir_.data();
+    sums_.resize(count);
+    std::memset(static_cast<void*>(sums_.data()), 0, count * sizeof(Directions));
+    Directions* sum = sums_.data();
     for (const Triangle& tri : triangles_) {
 #if defined(__SSE2__)
         const __m128 pa = Load3(positions[tri.a]);
         const __m128 e1 = _mm_sub_ps(Load3(positions[tri.b]), pa);
         const __m128 e2 = _mm_sub_ps(Load3(positions[tri.c]), pa);
+        const __m128 uv = _mm_load_ps(tri.uv);
         const __m128 r = _mm_set1_ps(tri.r);
-        const __m128 s = _mm_mul_ps(
-            _mm_sub_ps(_mm_mul_ps(e1, _mm_set1_ps(tri.d2.y)), _mm_mul_ps(e2, _mm_set1_ps(tri.d1.y))), r);
-        const __m128 t = _mm_mul_ps(
-            _mm_sub_ps(_mm_mul_ps(e2, _mm_set1_ps(tri.d1.x)), _mm_mul_ps(e1, _mm_set1_ps(tri.d2.x))), r);
+        const __m128 s = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(e1, _mm_shuffle_ps(uv, uv, 0x00)),
+                                               _mm_mul_ps(e2, _mm_shuffle_ps(uv, uv, 0x55))),
+                                    r);
+        const __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(e2, _mm_shuffle_ps(uv, uv, 0xAA)),
+                                               _mm_mul_ps(e1, _mm_shuffle_ps(uv, uv, 0xFF))),
+                                    r);
         if (mayOverflow && !AllFinite3(s, t)) continue;
-        for (int corner : {tri.a, tri.b, tri.c}) _mm_store_ps(u[corner].f, _mm_add_ps(_mm_load_ps(u[corner].f), s));
-        for (int corner : {tri.a, tri.b, tri.c}) _mm_store_ps(v[corner].f, _mm_add_ps(_mm_load_ps(v[corner].f), t));
+        // Per corner, u then v: each sum still takes its faces in face order.
+        for (int corner : {tri.a, tri.b, tri.c}) {
+            Directions& d = sum[corner];
+            _mm_store_ps(d.u, _mm_add_ps(_mm_load_ps(d.u), s));
+            _mm_store_ps(d.v, _mm_add_ps(_mm_load_ps(d.v), t));
+        }
 #else
         const Vector3 e1 = positions[tri.b] - positions[tri.a];
         const Vector3 e2 = positions[tri.c] - positions[tri.a];
-        const Vector3 s = (e1 * tri.d2.y - e2 * tri.d1.y) * tri.r;
-        const Vector3 t = (e2 * tri.d1.x - e1 * tri.d2.x) * tri.r;
+        const Vector3 s = (e1 * tri.uv[0] - e2 * tri.uv[1]) * tri.r;
+        const Vector3 t = (e2 * tri.uv[2] - e1 * tri.uv[3]) * tri.r;
         if (mayOverflow && !(std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z) && std::isfinite(t.x) &&
                              std::isfinite(t.y) && std::isfinite(t.z))) {
             continue;
         }
         for (int corner : {tri.a, tri.b, tri.c}) {
-            for (int k = 0; k < 3; ++k) u[corner].f[k] += s[k];
-        }
-        for (int corner : {tri.a, tri.b, tri.c}) {
-            for (int k = 0; k < 3; ++k) v[corner].f[k] += t[k];
+            for (int k = 0; k < 3; ++k) sum[corner].u[k] += s[k];
+            for (int k = 0; k < 3; ++k) sum[corner].v[k] += t[k];
         }
 #endif
     }
@@ -190,11 +195,11 @@ void TangentSolver::Recalculate(Mesh& mesh) {
     for (; i + 4 <= count; i += 4) {
         __m128 nx = Load3(normals[i]), ny = Load3(normals[i + 1]), nz = Load3(normals[i + 2]), nw = Load3(normals[i + 3]);
         _MM_TRANSPOSE4_PS(nx, ny, nz, nw);
-        __m128 ux = _mm_load_ps(u[i].f), uy = _mm_load_ps(u[i + 1].f), uz = _mm_load_ps(u[i + 2].f),
-               uw = _mm_load_ps(u[i + 3].f);
+        __m128 ux = _mm_load_ps(sum[i].u), uy = _mm_load_ps(sum[i + 1].u), uz = _mm_load_ps(sum[i + 2].u),
+               uw = _mm_load_ps(sum[i + 3].u);
         _MM_TRANSPOSE4_PS(ux, uy, uz, uw);
-        __m128 vx = _mm_load_ps(v[i].f), vy = _mm_load_ps(v[i + 1].f), vz = _mm_load_ps(v[i + 2].f),
-               vw = _mm_load_ps(v[i + 3].f);
+        __m128 vx = _mm_load_ps(sum[i].v), vy = _mm_load_ps(sum[i + 1].v), vz = _mm_load_ps(sum[i + 2].v),
+               vw = _mm_load_ps(sum[i + 3].v);
         _MM_TRANSPOSE4_PS(vx, vy, vz, vw);
 
         const __m128 nl = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
@@ -235,8 +240,8 @@ void TangentSolver::Recalculate(Mesh& mesh) {
     }
 #endif
     for (; i < count; ++i) {
-        const Vector3 ui(u[i].f[0], u[i].f[1], u[i].f[2]);
-        const Vector3 vi(v[i].f[0], v[i].f[1], v[i].f[2]);
+        const Vector3 ui(sum[i].u[0], sum[i].u[1], sum[i].u[2]);
+        const Vector3 vi(sum[i].v[0], sum[i].v[1], sum[i].v[2]);
         if (!Orthogonalise(normals[i], ui, vi, out[i])) {
             const float length = glm::length(normals[i]);
             const Vector3 n = (length > 1e-6f && std::isfinite(length)) ? normals[i] / length : Vector3(0, 1, 0);
@@ -244,4 +249,6 @@ void TangentSolver::Recalculate(Mesh& mesh) {
         }
     }
     mesh.SetTangents(std::move(tangents_));
+    last_ = &mesh;
+    lastVersion_ = mesh.version();
 }

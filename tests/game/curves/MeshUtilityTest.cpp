@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using engine::Mesh;
 using engine::SubMeshDescriptor;
 using engine::Vector2;
 using engine::Vector3;
+using engine::Vector4;
 
 namespace {
 
@@ -29,7 +33,84 @@ Mesh TwoPartMesh() {
     return mesh;
 }
 
+// A bumpy 6 x 6 grid with texture coordinates, in one sub-mesh.
+Mesh GridMesh() {
+    Mesh mesh;
+    std::vector<Vector3> positions, normals;
+    std::vector<Vector2> uv;
+    for (int j = 0; j < 6; ++j) {
+        for (int i = 0; i < 6; ++i) {
+            positions.emplace_back(static_cast<float>(i), 0.1f * static_cast<float>((i * j) % 3), static_cast<float>(j));
+            normals.emplace_back(0, 1, 0);
+            uv.emplace_back(0.2f * static_cast<float>(i), 0.2f * static_cast<float>(j));
+        }
+    }
+    std::vector<int> triangles;
+    for (int j = 0; j + 1 < 6; ++j) {
+        for (int i = 0; i + 1 < 6; ++i) {
+            const int a = j * 6 + i;
+            triangles.insert(triangles.end(), {a, a + 6, a + 1, a + 1, a + 6, a + 7});
+        }
+    }
+    mesh.SetVertices(std::move(positions));
+    mesh.SetNormals(std::move(normals));
+    mesh.SetUVs(0, std::move(uv));
+    mesh.SetTriangles(std::move(triangles));
+    return mesh;
+}
+
 }  // namespace
+
+TEST(MeshUtilityTest, AKeptTangentSolverFollowsEveryChange) {
+    // Between updates through one solver, whatever changed (only the positions, as every frame,
+    // or the source, the given triangles or the result behind the solver's back), the tangents
+    // and bounds are bit for bit the mesh's own.
+    Mesh source = GridMesh();
+    Mesh result;
+    TangentSolver solver;
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> jitter(-0.2f, 0.2f);
+    std::vector<int> reversed = MeshUtility::GetReversedTriangles(source);
+    const std::vector<int>* triangles = nullptr;
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps{
+        {"first update", [] {}},
+        {"new positions only", [] {}},
+        {"new source texture coordinates",
+         [&] {
+             std::vector<Vector2> uv = source.uv(0);
+             for (Vector2& t : uv) t = Vector2(t.y, t.x * 1.5f);
+             source.SetUVs(0, std::move(uv));
+         }},
+        {"triangles given, turned around", [&] { triangles = &reversed; }},
+        {"result's triangles changed", [&] { result.SetTriangles(std::vector<int>{0, 1, 2}); }},
+        {"result's texture coordinates changed",
+         [&] { result.SetUVs(0, std::vector<Vector2>(static_cast<std::size_t>(result.vertexCount()), Vector2(0.3f))); }},
+        {"source's own triangles again", [&] { triangles = nullptr; }},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        std::vector<Vector3> positions = source.vertices();
+        for (Vector3& p : positions) p += Vector3(jitter(random), jitter(random), jitter(random));
+        std::vector<Vector3> normals = source.normals();
+        MeshUtility::Update(result, source, triangles, &positions, &normals, {}, &solver);
+
+        Mesh expected = result;
+        expected.RecalculateBounds();
+        expected.RecalculateTangents();
+        ASSERT_EQ(result.tangents().size(), expected.tangents().size()) << step.what;
+        for (std::size_t i = 0; i < expected.tangents().size(); ++i) {
+            EXPECT_TRUE(result.tangents()[i] == expected.tangents()[i]) << step.what << " vertex " << i;
+        }
+        EXPECT_EQ(result.bounds().center, expected.bounds().center) << step.what;
+        EXPECT_EQ(result.bounds().extents, expected.bounds().extents) << step.what;
+        EXPECT_EQ(result.uv(0), source.uv(0)) << step.what;
+        EXPECT_EQ(result.triangles(), triangles ? *triangles : source.triangles()) << step.what;
+    }
+}
 
 TEST(MeshUtilityTest, ReversedTrianglesSwapTheFirstTwoOfEveryWholeTriangle) {
     Mesh mesh;
