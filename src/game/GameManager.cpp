@@ -175,21 +175,7 @@ void GameManager::StartRunnerLevel(const std::string& configName) {
     }
     levelActivityIter = 0;
     LoadLevelTemplates(configName);
-    if (!currentGameplay) {
-        engine::Log::Info("GameManager: Levels/" + configName + " has no section; the level cannot start");
-        return;
-    }
-    if (HUD* hud = HUD::Instance()) {
-        hud->SetLevelCompletedPageVisible(false);
-        hud->SetTryAgainPageVisible(false);
-        hud->ResetProgress();
-    }
-    if (cameraMain) {
-        cameraMain->transform().SetPosition(engine::Vector3(0.0f, 11.17f, -7.17f));
-        cameraMain->transform().SetRotation(engine::Math::Euler(55.0f, 0.0f, 0.0f));
-    }
-    StartFollowCamera(player ? &player->transform() : nullptr, EndLevelReasonEnum::None);
-    ChangeVirtualCamera(EndLevelReasonEnum::None);
+    FinishLevelStart(configName);
 }
 
 void GameManager::StartHideNSeekLevel(const std::string& configName) {
@@ -197,6 +183,10 @@ void GameManager::StartHideNSeekLevel(const std::string& configName) {
     if (player) player->FadeIn(engine::Vector3(0.0f, 1.7f, 0.0f), PlayerStateEnum::Idle);
     levelActivityIter = 0;
     LoadLevelTemplates(configName);
+    FinishLevelStart(configName);
+}
+
+void GameManager::FinishLevelStart(const std::string& configName) {
     if (!currentGameplay) {
         engine::Log::Info("GameManager: Levels/" + configName + " has no section; the level cannot start");
         return;
@@ -210,6 +200,7 @@ void GameManager::StartHideNSeekLevel(const std::string& configName) {
         cameraMain->transform().SetPosition(engine::Vector3(0.0f, 11.17f, -7.17f));
         cameraMain->transform().SetRotation(engine::Math::Euler(55.0f, 0.0f, 0.0f));
     }
+    PlayerController* player = playerController.get();
     StartFollowCamera(player ? &player->transform() : nullptr, EndLevelReasonEnum::None);
     ChangeVirtualCamera(EndLevelReasonEnum::None);
 }

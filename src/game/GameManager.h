@@ -113,6 +113,8 @@ private:
     void StartRunnerLevel(const std::string& configName);
     void StartHideNSeekLevel(const std::string& configName);
     void LoadLevelTemplates(const std::string& configName);
+    /// The common end of both level starts: HUD pages, camera placement and framing.
+    void FinishLevelStart(const std::string& configName);
     static std::vector<engine::SceneObject*> LoadAllLevelTemplates(const std::string& configName);
     void CleanAndStartLevel();
     /// Every change of the current section goes through here, so the trace sees it.
