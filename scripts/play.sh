@@ -17,4 +17,4 @@ input=()
 if [ -f "$script" ]; then input=(--input "$script"); fi
 "$exe" --headless --frames 900 --data-dir "$data" --trace "$trace" "${input[@]}" "$@"
 echo "What happened (from the trace, $trace):"
-grep -E '"type":"(state|analytics|player|section|hud)"' "$trace" | head -n 60 || true
+grep -E '"type":"(state|analytics|player|section)"' "$trace" | head -n 80 || true
