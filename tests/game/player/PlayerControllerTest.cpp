@@ -158,3 +158,23 @@ TEST_F(PlayerWorld, PoleLengthAndAttachItem) {
     EXPECT_TRUE(engine::Math::Equal(hat->transform().localPosition(), Vector3(0, 0.1f, 0)));
     EXPECT_TRUE(engine::Math::Equal(hat->transform().localRotation(), engine::Math::Euler(0, 90, 0)));
 }
+
+TEST_F(PlayerWorld, OnlyADownwardSpeedAboveFiveWhileRunningIsAFall) {
+    struct Row {
+        float vy;
+        PlayerStateEnum state;
+        PlayerStateEnum expected;
+    };
+    for (Row r : {Row{-4.95f, PlayerStateEnum::Running, PlayerStateEnum::Running},
+                  Row{-5.05f, PlayerStateEnum::Running, PlayerStateEnum::FallingHigh},
+                  Row{-5.05f, PlayerStateEnum::Idle, PlayerStateEnum::Idle}}) {
+        SCOPED_TRACE(r.vy);
+        player->FadeIn(Vector3(0, 30.0f, 0), r.state);
+        engine::Time::deltaTime = 1.0f / 30.0f;
+        // High in the air, a move of exactly vy × frame time leaves that vertical speed.
+        player->characterController->Move(Vector3(0, r.vy / 30.0f, 0));
+        ASSERT_NEAR(player->characterController->velocity().y, r.vy, 1e-3f);
+        player->Move(Vector2(0, 1));
+        EXPECT_EQ(player->playerState, r.expected);
+    }
+}
