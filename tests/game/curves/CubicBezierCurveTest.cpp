@@ -1,4 +1,5 @@
 #include "curves/CubicBezierCurve.h"
+#include "CurveTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -11,26 +12,15 @@
 using engine::Vector2;
 using engine::Vector3;
 
-namespace {
+using curve_test::ErrorText;
+using curve_test::Node;
 
-std::shared_ptr<SplineNode> Node(Vector3 position, Vector3 direction) {
-    return std::make_shared<SplineNode>(position, direction);
-}
+namespace {
 
 void ExpectNear(Vector3 actual, Vector3 expected, float tolerance = 1e-5f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
-}
-
-template <typename Exception, typename Call>
-std::string ErrorText(Call call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 // Straight along +z from 0 to 10, control points on the line.

@@ -1,4 +1,5 @@
 #include "curves/MeshBender.h"
+#include "CurveTestSupport.h"
 
 #include "curves/MeshUtility.h"
 #include "curves/SourceMesh.h"
@@ -25,21 +26,10 @@ using engine::Vector3;
 using engine::Vector4;
 namespace Math = engine::Math;
 
+using curve_test::ErrorText;
+using curve_test::Node;
+
 namespace {
-
-std::shared_ptr<SplineNode> Node(Vector3 position, Vector3 direction) {
-    return std::make_shared<SplineNode>(position, direction);
-}
-
-template <typename Exception, typename Call>
-std::string ErrorText(Call call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
 
 void ExpectNear(Vector3 actual, Vector3 expected, float tolerance, const std::string& what = "") {
     EXPECT_NEAR(actual.x, expected.x, tolerance) << what;

@@ -1,4 +1,5 @@
 #include "curves/Spline.h"
+#include "CurveTestSupport.h"
 
 #include "engine/core/Field.h"
 #include "engine/core/Math.h"
@@ -17,21 +18,10 @@ using engine::Vector2;
 using engine::Vector3;
 namespace Math = engine::Math;
 
+using curve_test::ErrorText;
+using curve_test::Node;
+
 namespace {
-
-std::shared_ptr<SplineNode> Node(Vector3 position, Vector3 direction) {
-    return std::make_shared<SplineNode>(position, direction);
-}
-
-template <typename Exception, typename Call>
-std::string ErrorText(Call call) {
-    try {
-        call();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "<no error>";
-}
 
 void ExpectSameSample(const CurveSample& actual, const CurveSample& expected) {
     EXPECT_EQ(actual.location, expected.location);
