@@ -53,6 +53,7 @@ void MeshBender::SetSource(const SourceMesh& value) {
     if (value == source) return;
     source = value;
     layout_.Invalidate();
+    layoutSource_ = nullptr;
     isDirty = true;
 }
 
@@ -132,6 +133,7 @@ void MeshBender::Compute() {
 void MeshBender::OnBuildData() {
     buildData = false;
     layout_.Invalidate();
+    layoutSource_ = nullptr;
 }
 
 void MeshBender::RequirePath() const {
@@ -153,6 +155,7 @@ void MeshBender::RequirePrepared(const char* modeName) const {
 void MeshBender::StartBuild() {
     if (!source.Mesh()) throw std::logic_error("MeshBender on \"" + name() + "\" has no source mesh to bend");
     buildData = true;
+    layoutSource_ = nullptr;
     source.OnBuildData = [self = engine::Ref<MeshBender>(this)] {
         if (self) self->OnBuildData();
     };
@@ -209,8 +212,13 @@ void MeshBender::FillOnce() {
     layout_.Bend(slots_, positions_, normals_);
 
     const auto& triangles = source.Triangles();
-    MeshUtility::Update(*result_, *source.Mesh(), triangles ? &*triangles : nullptr, &positions_, &normals_, {},
-                        &tangents_);
+    // The faces only need writing again when the source or its mesh has changed since the last fill.
+    const engine::Mesh& sourceMesh = *source.Mesh();
+    const bool layoutKept = layoutSource_ == &sourceMesh && layoutSourceVersion_ == sourceMesh.version();
+    MeshUtility::Update(*result_, sourceMesh, triangles ? &*triangles : nullptr, &positions_, &normals_, {},
+                        &tangents_, layoutKept);
+    layoutSource_ = &sourceMesh;
+    layoutSourceVersion_ = sourceMesh.version();
 }
 
 void MeshBender::FillRepeat() {

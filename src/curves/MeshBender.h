@@ -12,6 +12,7 @@
 #include "engine/core/Ref.h"
 #include "engine/render/Mesh.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -111,4 +112,7 @@ private:
     std::vector<engine::Vector3> positions_;  // scratch, swapped with the mesh's buffers
     std::vector<engine::Vector3> normals_;
     TangentSolver tangents_;
+    // The source mesh, and its version, from which fill once last wrote the result's faces.
+    const engine::Mesh* layoutSource_ = nullptr;
+    std::uint64_t layoutSourceVersion_ = 0;
 };

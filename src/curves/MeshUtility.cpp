@@ -94,6 +94,17 @@ void RecalculateBounds(Mesh& mesh) {
     mesh.SetBounds(bounds);
 }
 
+// Positions and normals from the given lists (moved in) or from the source.
+void SetPositionsAndNormals(Mesh& mesh, const Mesh& source, std::vector<Vector3>* vertices,
+                            std::vector<Vector3>* normals) {
+    const bool verticesSet = vertices ? mesh.SetVertices(std::move(*vertices))
+                                      : mesh.SetVertices(std::span<const Vector3>(source.vertices()));
+    if (!verticesSet) Refused(mesh, "the vertex positions");
+    const bool normalsSet = normals ? mesh.SetNormals(std::move(*normals))
+                                    : mesh.SetNormals(std::span<const Vector3>(source.normals()));
+    if (!normalsSet) Refused(mesh, "the normals");
+}
+
 }  // namespace
 
 std::vector<int> MeshUtility::GetReversedTriangles(const Mesh& mesh) {
@@ -105,11 +116,11 @@ std::vector<int> MeshUtility::GetReversedTriangles(const Mesh& mesh) {
 
 void MeshUtility::Update(Mesh& mesh, const Mesh& source, const std::vector<int>* triangles,
                          std::vector<Vector3>* vertices, std::vector<Vector3>* normals, const UVLists& uvs,
-                         TangentSolver* tangents) {
+                         TangentSolver* tangents, bool layoutKept) {
     if (&mesh == &source) {
         // Writing a mesh from itself: read from a snapshot, since the mesh is emptied first.
         const Mesh snapshot = source;
-        Update(mesh, snapshot, triangles, vertices, normals, uvs, tangents);
+        Update(mesh, snapshot, triangles, vertices, normals, uvs, tangents, false);
         return;
     }
 
@@ -117,6 +128,15 @@ void MeshUtility::Update(Mesh& mesh, const Mesh& source, const std::vector<int>*
     const bool untouched = tangents && tangents->Untouched(mesh);
     mesh.objectFlags = source.objectFlags;
     mesh.SetIndexFormat(source.indexFormat());
+    const int newVertexCount = vertices ? static_cast<int>(vertices->size()) : source.vertexCount();
+    if (layoutKept && untouched && newVertexCount == mesh.vertexCount()) {
+        // Faces, sub-meshes and texture sets are those the last update wrote and nobody has
+        // changed them since: only what moves is written.
+        SetPositionsAndNormals(mesh, source, vertices, normals);
+        RecalculateBounds(mesh);
+        tangents->Recalculate(mesh, true);
+        return;
+    }
 
     // The index layout the source's sub-meshes ask for.
     std::vector<int> sourceTriangles;
@@ -152,16 +172,10 @@ void MeshUtility::Update(Mesh& mesh, const Mesh& source, const std::vector<int>*
     // Emptying the triangles lets the vertex count change. When the count stays and the
     // layout is the one already in place (every frame of a bend), the mesh would end up
     // exactly as it is, so it is left alone.
-    const int newVertexCount = vertices ? static_cast<int>(vertices->size()) : source.vertexCount();
     const bool keepTriangles = newVertexCount == mesh.vertexCount() && SameIndexLayout(mesh, *buffer, ranges);
     if (!keepTriangles) mesh.ClearTriangles();
 
-    const bool verticesSet = vertices ? mesh.SetVertices(std::move(*vertices))
-                                      : mesh.SetVertices(std::span<const Vector3>(source.vertices()));
-    if (!verticesSet) Refused(mesh, "the vertex positions");
-    const bool normalsSet = normals ? mesh.SetNormals(std::move(*normals))
-                                    : mesh.SetNormals(std::span<const Vector3>(source.normals()));
-    if (!normalsSet) Refused(mesh, "the normals");
+    SetPositionsAndNormals(mesh, source, vertices, normals);
     // Texture sets already holding what they are given stay as they are (every frame of a bend).
     bool uvKept = true;
     for (int c = 0; c < Mesh::kUVChannels; ++c) {

@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define CONTORT_WIDE __attribute__((target("avx2")))
+#endif
 
 using engine::Mesh;
 using engine::Vector2;
@@ -40,7 +44,8 @@ bool AllWithin(const std::vector<Vector3>& positions, float limit) {
     const __m128 bound = _mm_set1_ps(limit);
     const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
     __m128 inside = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    for (; i + 4 <= n; i += 4) inside = _mm_and_ps(inside, _mm_cmple_ps(_mm_and_ps(_mm_loadu_ps(p + i), magnitude), bound));
+    for (; i + 4 <= n; i += 4)
+        inside = _mm_and_ps(inside, _mm_cmple_ps(_mm_and_ps(_mm_loadu_ps(p + i), magnitude), bound));
     if (_mm_movemask_ps(inside) != 0xF) return false;
 #endif
     bool outside = false;
@@ -73,11 +78,73 @@ inline __m128 Load3(const Vector3& v) {
 inline bool AllFinite3(__m128 a, __m128 b) {
     // x - x is 0 for a finite x and NaN otherwise.
     const __m128 zero = _mm_setzero_ps();
-    const int ok = _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(a, a), zero), _mm_cmpeq_ps(_mm_sub_ps(b, b), zero)));
+    const int ok =
+        _mm_movemask_ps(_mm_and_ps(_mm_cmpeq_ps(_mm_sub_ps(a, a), zero), _mm_cmpeq_ps(_mm_sub_ps(b, b), zero)));
     return (ok & 7) == 7;
 }
 
 inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+
+#endif
+
+#if defined(__x86_64__)
+
+bool wideAllowed = true;
+
+bool UseWide() {
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present && wideAllowed;
+}
+
+// A position in both halves; its fourth float is the next vertex's x, which only ever reaches
+// the sums' unused fourth lanes.
+CONTORT_WIDE inline __m256 WideLoad(const Vector3& v) {
+    return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(&v.x));
+}
+
+// The same without reading past the vertex: for the last one.
+CONTORT_WIDE inline __m256 WideLoadLast(const Vector3& v) {
+    const __m128 xy = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&v.x)));
+    const __m128 xyz = _mm_movelh_ps(xy, _mm_load_ss(&v.z));
+    return _mm256_set_m128(xyz, xyz);
+}
+
+// One face's u direction in the low half and v direction in the high half: the four-wide path's
+// two products, side by side.
+CONTORT_WIDE inline __m256 WideFace(const float* w, float r, __m256 pa, __m256 pb, __m256 pc) {
+    const __m256 e1 = _mm256_sub_ps(pb, pa);
+    const __m256 e2 = _mm256_sub_ps(pc, pa);
+    const __m256 weights = _mm256_broadcast_ps(reinterpret_cast<const __m128*>(w));
+    const __m256 first = _mm256_permutevar_ps(weights, _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1));
+    const __m256 second = _mm256_permutevar_ps(weights, _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3));
+    return _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(e1, first), _mm256_mul_ps(e2, second)), _mm256_set1_ps(r));
+}
+
+// A vertex's sums are eight floats, u then v.
+CONTORT_WIDE inline void WideAdd(float* sum, __m256 x) { _mm256_store_ps(sum, _mm256_add_ps(_mm256_load_ps(sum), x)); }
+
+CONTORT_WIDE inline void WideAddBoth(float* sum, __m256 first, __m256 second) {
+    _mm256_store_ps(sum, _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(sum), first), second));
+}
+
+// Rows k = 0..3 hold items k (low half) and k + 4 (high half); afterwards row c holds component
+// c of items 0..3 and 4..7.
+CONTORT_WIDE inline void WideTranspose(__m256& r0, __m256& r1, __m256& r2, __m256& r3) {
+    const __m256 t0 = _mm256_unpacklo_ps(r0, r1);
+    const __m256 t1 = _mm256_unpackhi_ps(r0, r1);
+    const __m256 t2 = _mm256_unpacklo_ps(r2, r3);
+    const __m256 t3 = _mm256_unpackhi_ps(r2, r3);
+    r0 = _mm256_shuffle_ps(t0, t2, 0x44);
+    r1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+    r2 = _mm256_shuffle_ps(t1, t3, 0x44);
+    r3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+}
+
+CONTORT_WIDE inline __m256 WidePair(const float* low, const float* high) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
+}
+
+CONTORT_WIDE inline __m256 WideSelect(__m256 mask, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, mask); }
 
 #endif
 
@@ -113,14 +180,171 @@ void TangentSolver::Prepare(const Mesh& mesh) {
                 const float det = d1.x * d2.y - d2.x * d1.y;
                 if (std::fabs(det) < 1e-12f || !std::isfinite(det)) continue;
                 const float r = 1.0f / det;
-                triangles_.push_back({{d2.y, d1.y, d1.x, d2.x}, a, b, c, r});
-                const float weight = (std::fabs(d1.x) + std::fabs(d1.y) + std::fabs(d2.x) + std::fabs(d2.y)) * std::fabs(r);
+                triangles_.push_back({{d2.y, -d2.x, d1.y, -d1.x}, a, b, c, r});
+                const float weight =
+                    (std::fabs(d1.x) + std::fabs(d1.y) + std::fabs(d2.x) + std::fabs(d2.y)) * std::fabs(r);
                 largestWeight_ = std::max(largestWeight_, std::isfinite(weight) ? weight : kFloatMax);
             }
         }
     }
+
+    // Pair each face with the next where the two are whole triangles sharing one edge.
+    steps_.clear();
+    const int last = static_cast<int>(vertexCount_) - 1;
+    auto whole = [](const Triangle& t) { return t.a != t.b && t.b != t.c && t.a != t.c; };
+    auto in = [](int v, const Triangle& t) { return v == t.a || v == t.b || v == t.c; };
+    for (std::size_t k = 0; k < triangles_.size();) {
+        const Triangle& f = triangles_[k];
+        Step step{static_cast<int>(k), -1, 0, 0, 0, in(last, f)};
+        if (k + 1 < triangles_.size() && whole(f) && whole(triangles_[k + 1])) {
+            const Triangle& g = triangles_[k + 1];
+            int shared[3];
+            int sharedCount = 0;
+            int onlyFirst = -1;
+            for (int v : {f.a, f.b, f.c}) {
+                if (in(v, g)) {
+                    shared[sharedCount++] = v;
+                } else {
+                    onlyFirst = v;
+                }
+            }
+            if (sharedCount == 2) {
+                const int onlySecond = !in(g.a, f) ? g.a : (!in(g.b, f) ? g.b : g.c);
+                step = {static_cast<int>(k), onlyFirst, shared[0], shared[1], onlySecond, in(last, f) || in(last, g)};
+                steps_.push_back(step);
+                k += 2;
+                continue;
+            }
+        }
+        steps_.push_back(step);
+        ++k;
+    }
     prepared_ = true;
 }
+
+void TangentSolver::AllowWideVectors(bool allowed) {
+#if defined(__x86_64__)
+    wideAllowed = allowed;
+#else
+    (void)allowed;
+#endif
+}
+
+#if defined(__x86_64__)
+
+CONTORT_WIDE void TangentSolver::AccumulateWide(const Vector3* positions) {
+    float* sum = &sums_.data()->u[0];
+    const Triangle* faces = triangles_.data();
+    for (const Step& step : steps_) {
+        const Triangle& f = faces[step.face];
+        if (step.careful) {
+            const __m256 first = WideFace(f.w, f.r, WideLoadLast(positions[f.a]), WideLoadLast(positions[f.b]),
+                                          WideLoadLast(positions[f.c]));
+            if (step.onlyFirst < 0) {
+                for (int corner : {f.a, f.b, f.c}) WideAdd(sum + 8 * corner, first);
+                continue;
+            }
+            const Triangle& g = faces[step.face + 1];
+            const __m256 second = WideFace(g.w, g.r, WideLoadLast(positions[g.a]), WideLoadLast(positions[g.b]),
+                                           WideLoadLast(positions[g.c]));
+            WideAdd(sum + 8 * step.onlyFirst, first);
+            WideAddBoth(sum + 8 * step.shared0, first, second);
+            WideAddBoth(sum + 8 * step.shared1, first, second);
+            WideAdd(sum + 8 * step.onlySecond, second);
+            continue;
+        }
+        const __m256 first =
+            WideFace(f.w, f.r, WideLoad(positions[f.a]), WideLoad(positions[f.b]), WideLoad(positions[f.c]));
+        if (step.onlyFirst < 0) {
+            WideAdd(sum + 8 * f.a, first);
+            WideAdd(sum + 8 * f.b, first);
+            WideAdd(sum + 8 * f.c, first);
+            continue;
+        }
+        const Triangle& g = faces[step.face + 1];
+        const __m256 second =
+            WideFace(g.w, g.r, WideLoad(positions[g.a]), WideLoad(positions[g.b]), WideLoad(positions[g.c]));
+        // A shared corner takes the first face's turn, then the second's, as one face at a time
+        // would.
+        WideAdd(sum + 8 * step.onlyFirst, first);
+        WideAddBoth(sum + 8 * step.shared0, first, second);
+        WideAddBoth(sum + 8 * step.shared1, first, second);
+        WideAdd(sum + 8 * step.onlySecond, second);
+    }
+}
+
+CONTORT_WIDE std::size_t TangentSolver::OrthogonaliseWide(const Vector3* normals, std::size_t count) {
+    const Directions* sum = sums_.data();
+    Vector4* out = tangents_.data();
+    const __m256 zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 minusOne = _mm256_set1_ps(-1.0f);
+    const __m256 maxFloat = _mm256_set1_ps(kFloatMax);
+    const __m256 shortNormal = _mm256_set1_ps(1e-6f);
+    const __m256 shortTangent = _mm256_set1_ps(1e-12f);
+    std::size_t i = 0;
+    // Sixteen-byte reads of the normals: the block must end before the last one.
+    for (; i + 8 < count; i += 8) {
+        __m256 nx = WidePair(&normals[i].x, &normals[i + 4].x), ny = WidePair(&normals[i + 1].x, &normals[i + 5].x),
+               nz = WidePair(&normals[i + 2].x, &normals[i + 6].x), nw = WidePair(&normals[i + 3].x, &normals[i + 7].x);
+        WideTranspose(nx, ny, nz, nw);
+        __m256 ux = WidePair(sum[i].u, sum[i + 4].u), uy = WidePair(sum[i + 1].u, sum[i + 5].u),
+               uz = WidePair(sum[i + 2].u, sum[i + 6].u), uw = WidePair(sum[i + 3].u, sum[i + 7].u);
+        WideTranspose(ux, uy, uz, uw);
+        __m256 vx = WidePair(sum[i].v, sum[i + 4].v), vy = WidePair(sum[i + 1].v, sum[i + 5].v),
+               vz = WidePair(sum[i + 2].v, sum[i + 6].v), vw = WidePair(sum[i + 3].v, sum[i + 7].v);
+        WideTranspose(vx, vy, vz, vw);
+
+        const __m256 nl = _mm256_sqrt_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny)), _mm256_mul_ps(nz, nz)));
+        const __m256 unit =
+            _mm256_and_ps(_mm256_cmp_ps(nl, shortNormal, _CMP_GT_OQ), _mm256_cmp_ps(nl, maxFloat, _CMP_LE_OQ));
+        nx = WideSelect(unit, _mm256_div_ps(nx, nl), zero);
+        ny = WideSelect(unit, _mm256_div_ps(ny, nl), one);
+        nz = WideSelect(unit, _mm256_div_ps(nz, nl), zero);
+        const __m256 d =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, ux), _mm256_mul_ps(ny, uy)), _mm256_mul_ps(nz, uz));
+        __m256 tx = _mm256_sub_ps(ux, _mm256_mul_ps(nx, d));
+        __m256 ty = _mm256_sub_ps(uy, _mm256_mul_ps(ny, d));
+        __m256 tz = _mm256_sub_ps(uz, _mm256_mul_ps(nz, d));
+        const __m256 len = _mm256_sqrt_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(tx, tx), _mm256_mul_ps(ty, ty)), _mm256_mul_ps(tz, tz)));
+        const __m256 usable =
+            _mm256_and_ps(_mm256_cmp_ps(len, shortTangent, _CMP_GT_OQ), _mm256_cmp_ps(len, maxFloat, _CMP_LE_OQ));
+        tx = _mm256_div_ps(tx, len);
+        ty = _mm256_div_ps(ty, len);
+        tz = _mm256_div_ps(tz, len);
+        const __m256 cx = _mm256_sub_ps(_mm256_mul_ps(ny, tz), _mm256_mul_ps(ty, nz));
+        const __m256 cy = _mm256_sub_ps(_mm256_mul_ps(nz, tx), _mm256_mul_ps(tz, nx));
+        const __m256 cz = _mm256_sub_ps(_mm256_mul_ps(nx, ty), _mm256_mul_ps(tx, ny));
+        const __m256 side =
+            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(cx, vx), _mm256_mul_ps(cy, vy)), _mm256_mul_ps(cz, vz));
+        __m256 tw = WideSelect(_mm256_cmp_ps(side, zero, _CMP_LT_OQ), minusOne, one);
+        WideTranspose(tx, ty, tz, tw);
+        _mm_storeu_ps(&out[i].x, _mm256_castps256_ps128(tx));
+        _mm_storeu_ps(&out[i + 1].x, _mm256_castps256_ps128(ty));
+        _mm_storeu_ps(&out[i + 2].x, _mm256_castps256_ps128(tz));
+        _mm_storeu_ps(&out[i + 3].x, _mm256_castps256_ps128(tw));
+        _mm_storeu_ps(&out[i + 4].x, _mm256_extractf128_ps(tx, 1));
+        _mm_storeu_ps(&out[i + 5].x, _mm256_extractf128_ps(ty, 1));
+        _mm_storeu_ps(&out[i + 6].x, _mm256_extractf128_ps(tz, 1));
+        _mm_storeu_ps(&out[i + 7].x, _mm256_extractf128_ps(tw, 1));
+        const int good = _mm256_movemask_ps(usable);
+        if (good != 0xFF) {
+            for (int k = 0; k < 8; ++k) {
+                if (!(good & (1 << k))) {
+                    const Vector3 normal = normals[i + static_cast<std::size_t>(k)];
+                    const float length = glm::length(normal);
+                    const Vector3 n = (length > 1e-6f && std::isfinite(length)) ? normal / length : Vector3(0, 1, 0);
+                    out[i + static_cast<std::size_t>(k)] = Vector4(FallbackTangent(n), 1.0f);
+                }
+            }
+        }
+    }
+    return i;
+}
+
+#endif
 
 void TangentSolver::Recalculate(Mesh& mesh) { Recalculate(mesh, false); }
 
@@ -137,54 +361,67 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
     const Vector3* positions = mesh.vertices().data();
     const Vector3* normals = mesh.normals().data();
 
-    // Texture-space directions of each vertex, summed over its faces in face order. A face whose
-    // directions come out infinite or NaN is skipped; when every coordinate is small enough for
-    // that to be impossible, the test is left out.
+    // Texture-space directions of each vertex, summed over its faces in face order. A face
+    // whose directions come out infinite or NaN is skipped; when every coordinate is small
+    // enough for that to be impossible, the test is left out.
     const bool mayOverflow = !(largestWeight_ > 0.0f && AllWithin(mesh.vertices(), 1e30f / largestWeight_));
     sums_.resize(count);
     std::memset(static_cast<void*>(sums_.data()), 0, count * sizeof(Directions));
     Directions* sum = sums_.data();
-    for (const Triangle& tri : triangles_) {
-#if defined(__SSE2__)
-        const __m128 pa = Load3(positions[tri.a]);
-        const __m128 e1 = _mm_sub_ps(Load3(positions[tri.b]), pa);
-        const __m128 e2 = _mm_sub_ps(Load3(positions[tri.c]), pa);
-        const __m128 uv = _mm_load_ps(tri.uv);
-        const __m128 r = _mm_set1_ps(tri.r);
-        const __m128 s = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(e1, _mm_shuffle_ps(uv, uv, 0x00)),
-                                               _mm_mul_ps(e2, _mm_shuffle_ps(uv, uv, 0x55))),
-                                    r);
-        const __m128 t = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(e2, _mm_shuffle_ps(uv, uv, 0xAA)),
-                                               _mm_mul_ps(e1, _mm_shuffle_ps(uv, uv, 0xFF))),
-                                    r);
-        if (mayOverflow && !AllFinite3(s, t)) continue;
-        // Per corner, u then v: each sum still takes its faces in face order.
-        for (int corner : {tri.a, tri.b, tri.c}) {
-            Directions& d = sum[corner];
-            _mm_store_ps(d.u, _mm_add_ps(_mm_load_ps(d.u), s));
-            _mm_store_ps(d.v, _mm_add_ps(_mm_load_ps(d.v), t));
-        }
+#if defined(__x86_64__)
+    const bool wide = UseWide();
 #else
-        const Vector3 e1 = positions[tri.b] - positions[tri.a];
-        const Vector3 e2 = positions[tri.c] - positions[tri.a];
-        const Vector3 s = (e1 * tri.uv[0] - e2 * tri.uv[1]) * tri.r;
-        const Vector3 t = (e2 * tri.uv[2] - e1 * tri.uv[3]) * tri.r;
-        if (mayOverflow && !(std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z) && std::isfinite(t.x) &&
-                             std::isfinite(t.y) && std::isfinite(t.z))) {
-            continue;
-        }
-        for (int corner : {tri.a, tri.b, tri.c}) {
-            for (int k = 0; k < 3; ++k) sum[corner].u[k] += s[k];
-            for (int k = 0; k < 3; ++k) sum[corner].v[k] += t[k];
-        }
+    const bool wide = false;
 #endif
+    if (wide && !mayOverflow) {
+#if defined(__x86_64__)
+        AccumulateWide(positions);
+#endif
+    } else {
+        for (const Triangle& tri : triangles_) {
+#if defined(__SSE2__)
+            const __m128 pa = Load3(positions[tri.a]);
+            const __m128 e1 = _mm_sub_ps(Load3(positions[tri.b]), pa);
+            const __m128 e2 = _mm_sub_ps(Load3(positions[tri.c]), pa);
+            const __m128 w = _mm_load_ps(tri.w);
+            const __m128 r = _mm_set1_ps(tri.r);
+            const __m128 s = _mm_mul_ps(
+                _mm_sub_ps(_mm_mul_ps(e1, _mm_shuffle_ps(w, w, 0x00)), _mm_mul_ps(e2, _mm_shuffle_ps(w, w, 0xAA))), r);
+            const __m128 t = _mm_mul_ps(
+                _mm_sub_ps(_mm_mul_ps(e1, _mm_shuffle_ps(w, w, 0x55)), _mm_mul_ps(e2, _mm_shuffle_ps(w, w, 0xFF))), r);
+            if (mayOverflow && !AllFinite3(s, t)) continue;
+            // Per corner, u then v: each sum still takes its faces in face order.
+            for (int corner : {tri.a, tri.b, tri.c}) {
+                Directions& d = sum[corner];
+                _mm_store_ps(d.u, _mm_add_ps(_mm_load_ps(d.u), s));
+                _mm_store_ps(d.v, _mm_add_ps(_mm_load_ps(d.v), t));
+            }
+#else
+            const Vector3 e1 = positions[tri.b] - positions[tri.a];
+            const Vector3 e2 = positions[tri.c] - positions[tri.a];
+            const Vector3 s = (e1 * tri.w[0] - e2 * tri.w[2]) * tri.r;
+            const Vector3 t = (e1 * tri.w[1] - e2 * tri.w[3]) * tri.r;
+            if (mayOverflow && !(std::isfinite(s.x) && std::isfinite(s.y) && std::isfinite(s.z) && std::isfinite(t.x) &&
+                                 std::isfinite(t.y) && std::isfinite(t.z))) {
+                continue;
+            }
+            for (int corner : {tri.a, tri.b, tri.c}) {
+                for (int k = 0; k < 3; ++k) sum[corner].u[k] += s[k];
+                for (int k = 0; k < 3; ++k) sum[corner].v[k] += t[k];
+            }
+#endif
+        }
     }
 
     // Each tangent: the direction made perpendicular to the unit normal, with the side of the
     // other direction in w; the fallback where no direction is usable.
     tangents_.resize(count);
     Vector4* out = tangents_.data();
+#if defined(__x86_64__)
+    std::size_t i = wide ? OrthogonaliseWide(normals, count) : 0;
+#else
     std::size_t i = 0;
+#endif
 #if defined(__SSE2__)
     const __m128 zero = _mm_setzero_ps();
     const __m128 one = _mm_set1_ps(1.0f);
@@ -193,7 +430,8 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
     const __m128 shortNormal = _mm_set1_ps(1e-6f);
     const __m128 shortTangent = _mm_set1_ps(1e-12f);
     for (; i + 4 <= count; i += 4) {
-        __m128 nx = Load3(normals[i]), ny = Load3(normals[i + 1]), nz = Load3(normals[i + 2]), nw = Load3(normals[i + 3]);
+        __m128 nx = Load3(normals[i]), ny = Load3(normals[i + 1]), nz = Load3(normals[i + 2]),
+               nw = Load3(normals[i + 3]);
         _MM_TRANSPOSE4_PS(nx, ny, nz, nw);
         __m128 ux = _mm_load_ps(sum[i].u), uy = _mm_load_ps(sum[i + 1].u), uz = _mm_load_ps(sum[i + 2].u),
                uw = _mm_load_ps(sum[i + 3].u);
@@ -202,7 +440,8 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
                vw = _mm_load_ps(sum[i + 3].v);
         _MM_TRANSPOSE4_PS(vx, vy, vz, vw);
 
-        const __m128 nl = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
+        const __m128 nl =
+            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
         const __m128 unit = _mm_and_ps(_mm_cmpgt_ps(nl, shortNormal), _mm_cmple_ps(nl, maxFloat));
         nx = Select(unit, _mm_div_ps(nx, nl), zero);
         ny = Select(unit, _mm_div_ps(ny, nl), one);
@@ -211,7 +450,8 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
         __m128 tx = _mm_sub_ps(ux, _mm_mul_ps(nx, d));
         __m128 ty = _mm_sub_ps(uy, _mm_mul_ps(ny, d));
         __m128 tz = _mm_sub_ps(uz, _mm_mul_ps(nz, d));
-        const __m128 len = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty)), _mm_mul_ps(tz, tz)));
+        const __m128 len =
+            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty)), _mm_mul_ps(tz, tz)));
         const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(len, shortTangent), _mm_cmple_ps(len, maxFloat));
         tx = _mm_div_ps(tx, len);
         ty = _mm_div_ps(ty, len);

@@ -24,6 +24,9 @@ public:
     void Recalculate(engine::Mesh& mesh, bool facesKept);
     /// True when `mesh` is the mesh this solver last wrote and its version has not moved since.
     bool Untouched(const engine::Mesh& mesh) const { return last_ == &mesh && lastVersion_ == mesh.version(); }
+    /// Whether the eight-wide path may run where the processor has it (it may by default; tests
+    /// turn it off to check the four-wide path on the same machine). Both give the same bits.
+    static void AllowWideVectors(bool allowed);
 
 private:
     bool Prepared(const engine::Mesh& mesh) const;
@@ -31,9 +34,23 @@ private:
 
     // Per triangle with usable texture coordinates, in the order RecalculateTangents visits them.
     struct alignas(16) Triangle {
-        float uv[4];  // the texture coordinate edges d1, d2 as d2.y, d1.y, d1.x, d2.x
+        // The texture coordinate edges d1, d2 as d2.y, -d2.x, d1.y, -d1.x, so that both directions
+        // take one form: u = (e1 * w[0] - e2 * w[2]) * r, v = (e1 * w[1] - e2 * w[3]) * r.
+        // Negating both products leaves their difference's bits as they were.
+        float w[4];
         int a, b, c;
         float r;      // 1 / their determinant
+    };
+
+    // Consecutive faces that share an edge, taken together so that the two shared corners are
+    // read and written once for both: `face` and face + 1 of triangles_, and the corners that
+    // belong to the first only, to both (the first's turn, then the second's) and to the second
+    // only. A lone face has onlyFirst = -1. `careful` marks steps that touch the last vertex,
+    // where a four-float read would run past the position list.
+    struct Step {
+        int face;
+        int onlyFirst, shared0, shared1, onlySecond;
+        bool careful;
     };
 
     bool prepared_ = false;
@@ -42,6 +59,7 @@ private:
     std::vector<int> indices_;
     std::vector<engine::SubMeshDescriptor> subMeshes_;
     std::vector<Triangle> triangles_;
+    std::vector<Step> steps_;
     float largestWeight_ = 0.0f;  // bound on how much a face multiplies its edges
     // A vertex's two summed directions side by side, each padded to four floats so that it is
     // added four lanes at once.
@@ -50,6 +68,12 @@ private:
         float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     };
     std::vector<Directions> sums_;
+#if defined(__x86_64__)
+    // The eight-wide kernels, for processors with AVX2: the face sums, and the tangents of the
+    // vertices before the returned index (the rest is left to the four-wide loop).
+    __attribute__((target("avx2"))) void AccumulateWide(const engine::Vector3* positions);
+    __attribute__((target("avx2"))) std::size_t OrthogonaliseWide(const engine::Vector3* normals, std::size_t count);
+#endif
     std::vector<engine::Vector4> tangents_;
     const engine::Mesh* last_ = nullptr;  // the mesh last written, and its version right after
     std::uint64_t lastVersion_ = 0;

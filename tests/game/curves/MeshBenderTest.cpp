@@ -257,6 +257,51 @@ TEST_F(MeshBenderTest, FillOnceMatchesTheStraightforwardFillOnACurvedRolledSplin
     }
 }
 
+TEST_F(MeshBenderTest, RefillsRewriteFacesAndTextureSetsOnlyAfterAChange) {
+    Spline& spline = StraightSpline();
+    auto mesh = Strip(6);
+    MeshBender& bender = NewBender();
+    bender.SetSource(Prepared(mesh));
+    bender.SetMode(FillingMode::Once);
+
+    // What a fresh update from the source gives for the current interval.
+    auto expectFresh = [&](const std::string& what) {
+        Mesh reference;
+        Mesh previous = Result(bender);
+        std::vector<Vector3> positions = previous.vertices();
+        std::vector<Vector3> normals = previous.normals();
+        MeshUtility::Update(reference, *mesh, nullptr, &positions, &normals);
+        const Mesh& actual = Result(bender);
+        EXPECT_EQ(actual.triangles(), reference.triangles()) << what;
+        EXPECT_EQ(actual.uv(0), reference.uv(0)) << what;
+        EXPECT_EQ(actual.tangents(), reference.tangents()) << what;
+    };
+    float start = 0.5f;
+    auto refill = [&] {
+        bender.SetInterval(&spline, start);
+        bender.Compute();
+        start += 0.25f;
+    };
+    refill();
+    refill();
+    expectFresh("second fill");
+
+    // The source mesh's own faces and texture coordinates change.
+    std::vector<Vector2> uv = mesh->uv(0);
+    for (Vector2& t : uv) t = Vector2(t.y, 2.0f * t.x);
+    mesh->SetUVs(0, std::move(uv));
+    std::vector<int> triangles = mesh->triangles();
+    std::reverse(triangles.begin(), triangles.end());
+    mesh->SetTriangles(std::move(triangles));
+    refill();
+    expectFresh("after the source changed");
+
+    // Somebody else writes the result mesh between two fills.
+    bender.result()->SetUVs(0, std::vector<Vector2>(bender.result()->uv(0).size(), Vector2(0.25f)));
+    refill();
+    expectFresh("after the result was written elsewhere");
+}
+
 TEST_F(MeshBenderTest, SetIntervalIgnoresStartsOutsideAndRepeats) {
     Spline& spline = StraightSpline();
     MeshBender& bender = NewBender();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,7 +58,71 @@ void ExpectSameTangents(const Mesh& actual, const Mesh& expected, const std::str
     }
 }
 
+// A bent sheet of quads, each split into two faces listed one after the other (so that they are
+// taken as pairs), and a fan around an extra last vertex: a last vertex used by faces, and lone
+// faces between the pairs.
+Mesh GridMesh(unsigned seed) {
+    constexpr int kColumns = 13, kRows = 9;
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> jitter(-0.05f, 0.05f);
+    std::vector<Vector3> positions, normals;
+    std::vector<Vector2> uv;
+    for (int j = 0; j < kRows; ++j) {
+        for (int i = 0; i < kColumns; ++i) {
+            const float x = static_cast<float>(i) * 0.3f + jitter(random);
+            const float z = static_cast<float>(j) * 0.2f + jitter(random);
+            positions.emplace_back(x + 20.0f, std::sin(x) * 0.5f + 7.0f, z - 3.0f);
+            normals.emplace_back(-std::cos(x) * 0.5f + jitter(random), 1.0f, jitter(random));
+            uv.emplace_back(static_cast<float>(i) / kColumns, static_cast<float>(j) / kRows);
+        }
+    }
+    std::vector<int> indices;
+    for (int j = 0; j + 1 < kRows; ++j) {
+        for (int i = 0; i + 1 < kColumns; ++i) {
+            const int a = j * kColumns + i;
+            indices.insert(indices.end(), {a, a + kColumns, a + 1, a + 1, a + kColumns, a + kColumns + 1});
+        }
+    }
+    const int centre = kRows * kColumns;
+    positions.emplace_back(20.0f, 9.0f, -3.0f);
+    normals.emplace_back(0.0f, 1.0f, 0.0f);
+    uv.emplace_back(0.5f, 0.5f);
+    for (int i = 0; i + 1 < kColumns; ++i) indices.insert(indices.end(), {centre, i + 1, i});
+    Mesh mesh;
+    mesh.SetVertices(std::move(positions));
+    mesh.SetNormals(std::move(normals));
+    mesh.SetUVs(0, std::move(uv));
+    mesh.SetTriangles(std::span<const int>(indices));
+    return mesh;
+}
+
+// Runs `check` once on each vector path this machine has.
+template <typename Check>
+void OnEachPath(Check check) {
+    for (const bool wide : {true, false}) {
+        TangentSolver::AllowWideVectors(wide);
+        check(wide ? "wide path: " : "four-wide path: ");
+    }
+    TangentSolver::AllowWideVectors(true);
+}
+
 }  // namespace
+
+TEST(TangentSolverTest, PairedFacesOfASheetGiveTheMeshsOwnTangentsBitForBit) {
+    OnEachPath([](const std::string& path) {
+        TangentSolver solver;
+        for (unsigned frame = 0; frame < 3; ++frame) {
+            Mesh mesh = GridMesh(1);
+            const Mesh moved = GridMesh(10 + frame);
+            mesh.SetVertices(std::span<const Vector3>(moved.vertices()));
+            mesh.SetNormals(std::span<const Vector3>(moved.normals()));
+            Mesh expected = mesh;
+            expected.RecalculateTangents();
+            solver.Recalculate(mesh);
+            ExpectSameTangents(mesh, expected, path + "frame " + std::to_string(frame));
+        }
+    });
+}
 
 TEST(TangentSolverTest, GivesTheMeshsOwnTangentsBitForBit) {
     const std::vector<Shape> shapes{
@@ -67,20 +132,22 @@ TEST(TangentSolverTest, GivesTheMeshsOwnTangentsBitForBit) {
         {"no texture coordinates", 30, 1.0f, false, false},
         {"fewer vertices than one block", 3, 1.0f, true, false},
     };
-    for (const Shape& shape : shapes) {
-        TangentSolver solver;
-        for (unsigned frame = 0; frame < 3; ++frame) {
-            // Same faces and texture coordinates every frame, new positions and normals.
-            Mesh mesh = RandomMesh(shape, 1);
-            const Mesh moved = RandomMesh(shape, 100 + frame);
-            mesh.SetVertices(std::span<const Vector3>(moved.vertices()));
-            mesh.SetNormals(std::span<const Vector3>(moved.normals()));
-            Mesh expected = mesh;
-            expected.RecalculateTangents();
-            solver.Recalculate(mesh);
-            ExpectSameTangents(mesh, expected, std::string(shape.what) + " frame " + std::to_string(frame));
+    OnEachPath([&](const std::string& path) {
+        for (const Shape& shape : shapes) {
+            TangentSolver solver;
+            for (unsigned frame = 0; frame < 3; ++frame) {
+                // Same faces and texture coordinates every frame, new positions and normals.
+                Mesh mesh = RandomMesh(shape, 1);
+                const Mesh moved = RandomMesh(shape, 100 + frame);
+                mesh.SetVertices(std::span<const Vector3>(moved.vertices()));
+                mesh.SetNormals(std::span<const Vector3>(moved.normals()));
+                Mesh expected = mesh;
+                expected.RecalculateTangents();
+                solver.Recalculate(mesh);
+                ExpectSameTangents(mesh, expected, path + shape.what + " frame " + std::to_string(frame));
+            }
         }
-    }
+    });
 }
 
 TEST(TangentSolverTest, NoticesNewFacesOrTextureCoordinates) {
