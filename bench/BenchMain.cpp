@@ -13,7 +13,8 @@ namespace {
 struct Pair {
     const char* subject;
     const char* baseline;
-    const char* relation;  // "<=" the subject costs at most `target` times the baseline; ">=" it is that much faster
+    const char* relation;  // "<=" the subject costs at most `target` times the baseline; ">=" it is that much faster;
+                           // null: a ratio shown without a target
     double target;
 };
 
@@ -23,6 +24,7 @@ const Pair kPairs[] = {
     {"BM_BendFillOnceReference", "BM_BendFillOnce", ">=", 8.0},
     {"BM_BendFillOnce", "BM_BendCopyFloor", "<=", 6.0},
     {"BM_ContortFrame", "BM_HeadlessFrame", "<=", 3.0},
+    {"BM_MeshRecalculateTangents", "BM_TangentSolver", nullptr, 0.0},
 };
 
 /// Console output plus a record of each benchmark's real time per iteration.
@@ -54,6 +56,10 @@ int main(int argc, char** argv) {
             printedHeader = true;
         }
         double ratio = s->second / b->second;
+        if (!p.relation) {
+            std::printf("  %-28s / %-26s = %7.2f\n", p.subject, p.baseline, ratio);
+            continue;
+        }
         bool ok = p.relation[0] == '<' ? ratio <= p.target : ratio >= p.target;
         std::printf("  %-28s / %-26s = %7.2f  (target %s %.0f: %s)\n", p.subject, p.baseline, ratio, p.relation, p.target,
                     ok ? "met" : "MISSED");

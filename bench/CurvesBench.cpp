@@ -2,13 +2,15 @@
 // section is played. These benchmarks compare the production fill with a literal rendering of
 // the straightforward algorithm and with the least any fill must do (copying the attributes).
 // Read them as ratios of one run: BM_BendFillOnceReference / BM_BendFillOnce (at least 8) and
-// BM_BendFillOnce / BM_BendCopyFloor; BM_SplineSampleAtDistanceWalk / BM_SplineSampleAtDistance.
+// BM_BendFillOnce / BM_BendCopyFloor; BM_SplineSampleAtDistanceWalk / BM_SplineSampleAtDistance;
+// BM_MeshRecalculateTangents / BM_TangentSolver (the fill's tangent part against the mesh's own).
 
 #include "curves/CubicBezierCurve.h"
 #include "curves/MeshBender.h"
 #include "curves/MeshUtility.h"
 #include "curves/SourceMesh.h"
 #include "curves/Spline.h"
+#include "curves/TangentSolver.h"
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Mesh.h"
@@ -255,6 +257,35 @@ void BM_BendCopyFloor(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
 }
 BENCHMARK(BM_BendCopyFloor)->Unit(benchmark::kMicrosecond);
+
+// ---- The tangent share of a fill: the kept solver against the mesh's own recalculation ----
+
+void BM_TangentSolver(benchmark::State& state) {
+    BendScene s;
+    s.bender->SetInterval(s.spline, FrameStart(0));
+    s.bender->Compute();
+    Mesh mesh = *s.bender->result();
+    TangentSolver solver;
+    for (auto _ : state) {
+        solver.Recalculate(mesh, true);
+        benchmark::DoNotOptimize(mesh.tangents().data());
+    }
+    state.SetItemsProcessed(state.iterations() * mesh.vertexCount());
+}
+BENCHMARK(BM_TangentSolver)->Unit(benchmark::kMicrosecond);
+
+void BM_MeshRecalculateTangents(benchmark::State& state) {
+    BendScene s;
+    s.bender->SetInterval(s.spline, FrameStart(0));
+    s.bender->Compute();
+    Mesh mesh = *s.bender->result();
+    for (auto _ : state) {
+        mesh.RecalculateTangents();
+        benchmark::DoNotOptimize(mesh.tangents().data());
+    }
+    state.SetItemsProcessed(state.iterations() * mesh.vertexCount());
+}
+BENCHMARK(BM_MeshRecalculateTangents)->Unit(benchmark::kMicrosecond);
 
 // ---- Lookups and preparation ----
 

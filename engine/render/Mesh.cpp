@@ -445,14 +445,16 @@ void Mesh::RecalculateTangents() {
         });
     }
     tangents_.resize(count);
+    // Unit vectors are scaled by one reciprocal rather than divided component by component: one
+    // division instead of three per vector, in a loop that is bound by divisions.
     for (std::size_t i = 0; i < count; ++i) {
         Vector3 n = (*normals)[i];
         float nl = glm::length(n);
-        n = (nl > 1e-6f && std::isfinite(nl)) ? n / nl : Vector3(0, 1, 0);
+        n = (nl > 1e-6f && std::isfinite(nl)) ? n * (1.0f / nl) : Vector3(0, 1, 0);
         Vector3 t = uDir[i] - n * glm::dot(n, uDir[i]);
         float len = glm::length(t);
         if (len > 1e-12f && std::isfinite(len)) {
-            t /= len;
+            t *= 1.0f / len;
             float w = glm::dot(glm::cross(n, t), vDir[i]) < 0.0f ? -1.0f : 1.0f;
             tangents_[i] = Vector4(t, w);
         } else {

@@ -53,15 +53,20 @@ bool AllWithin(const std::vector<Vector3>& positions, float limit) {
     return !outside;
 }
 
+// The normal at unit length, or up where it has none.
+Vector3 UnitNormal(Vector3 normal) {
+    const float length = glm::length(normal);
+    return (length > 1e-6f && std::isfinite(length)) ? normal * (1.0f / length) : Vector3(0, 1, 0);
+}
+
 // One vertex's tangent from its normal and summed directions; false when the direction is
 // unusable (the caller then gives the fallback).
 bool Orthogonalise(Vector3 normal, Vector3 u, Vector3 v, Vector4& tangent) {
-    const float nl = glm::length(normal);
-    const Vector3 n = (nl > 1e-6f && std::isfinite(nl)) ? normal / nl : Vector3(0, 1, 0);
+    const Vector3 n = UnitNormal(normal);
     Vector3 t = u - n * glm::dot(n, u);
     const float len = glm::length(t);
     if (!(len > 1e-12f && std::isfinite(len))) return false;
-    t /= len;
+    t *= 1.0f / len;
     const float w = glm::dot(glm::cross(n, t), v) < 0.0f ? -1.0f : 1.0f;
     tangent = Vector4(t, w);
     return true;
@@ -193,9 +198,17 @@ void TangentSolver::Prepare(const Mesh& mesh) {
     const int last = static_cast<int>(vertexCount_) - 1;
     auto whole = [](const Triangle& t) { return t.a != t.b && t.b != t.c && t.a != t.c; };
     auto in = [](int v, const Triangle& t) { return v == t.a || v == t.b || v == t.c; };
+    auto face = [](const Triangle& t) {
+        constexpr auto kPosition = static_cast<std::uint32_t>(sizeof(Vector3));
+        return StepFace{{t.w[0], t.w[1], t.w[2], t.w[3]},
+                        kPosition * static_cast<std::uint32_t>(t.a),
+                        kPosition * static_cast<std::uint32_t>(t.b),
+                        kPosition * static_cast<std::uint32_t>(t.c),
+                        t.r};
+    };
+    auto target = [](int v) { return static_cast<std::uint32_t>(sizeof(Directions)) * static_cast<std::uint32_t>(v); };
     for (std::size_t k = 0; k < triangles_.size();) {
         const Triangle& f = triangles_[k];
-        Step step{static_cast<int>(k), -1, 0, 0, 0, in(last, f)};
         if (k + 1 < triangles_.size() && whole(f) && whole(triangles_[k + 1])) {
             const Triangle& g = triangles_[k + 1];
             int shared[3];
@@ -210,13 +223,17 @@ void TangentSolver::Prepare(const Mesh& mesh) {
             }
             if (sharedCount == 2) {
                 const int onlySecond = !in(g.a, f) ? g.a : (!in(g.b, f) ? g.b : g.c);
-                step = {static_cast<int>(k), onlyFirst, shared[0], shared[1], onlySecond, in(last, f) || in(last, g)};
-                steps_.push_back(step);
+                const bool careful = in(last, f) || in(last, g);
+                steps_.push_back({face(f),
+                                  face(g),
+                                  {target(onlyFirst), target(shared[0]), target(shared[1]), target(onlySecond)},
+                                  careful ? kPair | kCareful : kPair});
                 k += 2;
                 continue;
             }
         }
-        steps_.push_back(step);
+        steps_.push_back({face(f), StepFace{}, {target(f.a), target(f.b), target(f.c), 0},
+                          in(last, f) ? kLone | kCareful : kLone});
         ++k;
     }
     prepared_ = true;
@@ -233,43 +250,43 @@ void TangentSolver::AllowWideVectors(bool allowed) {
 #if defined(__x86_64__)
 
 CONTORT_WIDE void TangentSolver::AccumulateWide(const Vector3* positions) {
-    float* sum = &sums_.data()->u[0];
-    const Triangle* faces = triangles_.data();
+    const char* position = reinterpret_cast<const char*>(positions);
+    char* sum = reinterpret_cast<char*>(sums_.data());
+    auto at = [position](std::uint32_t offset) { return reinterpret_cast<const Vector3*>(position + offset); };
+    auto to = [sum](std::uint32_t offset) { return reinterpret_cast<float*>(sum + offset); };
     for (const Step& step : steps_) {
-        const Triangle& f = faces[step.face];
-        if (step.careful) {
-            const __m256 first = WideFace(f.w, f.r, WideLoadLast(positions[f.a]), WideLoadLast(positions[f.b]),
-                                          WideLoadLast(positions[f.c]));
-            if (step.onlyFirst < 0) {
-                for (int corner : {f.a, f.b, f.c}) WideAdd(sum + 8 * corner, first);
-                continue;
+        const StepFace& f = step.first;
+        const StepFace& g = step.second;
+        switch (step.kind) {
+            case kPair: {
+                const __m256 first = WideFace(f.w, f.r, WideLoad(*at(f.a)), WideLoad(*at(f.b)), WideLoad(*at(f.c)));
+                const __m256 second = WideFace(g.w, g.r, WideLoad(*at(g.a)), WideLoad(*at(g.b)), WideLoad(*at(g.c)));
+                WideAdd(to(step.targets[0]), first);
+                WideAddBoth(to(step.targets[1]), first, second);
+                WideAddBoth(to(step.targets[2]), first, second);
+                WideAdd(to(step.targets[3]), second);
+                break;
             }
-            const Triangle& g = faces[step.face + 1];
-            const __m256 second = WideFace(g.w, g.r, WideLoadLast(positions[g.a]), WideLoadLast(positions[g.b]),
-                                           WideLoadLast(positions[g.c]));
-            WideAdd(sum + 8 * step.onlyFirst, first);
-            WideAddBoth(sum + 8 * step.shared0, first, second);
-            WideAddBoth(sum + 8 * step.shared1, first, second);
-            WideAdd(sum + 8 * step.onlySecond, second);
-            continue;
+            case kPair | kCareful: {
+                const __m256 first =
+                    WideFace(f.w, f.r, WideLoadLast(*at(f.a)), WideLoadLast(*at(f.b)), WideLoadLast(*at(f.c)));
+                const __m256 second =
+                    WideFace(g.w, g.r, WideLoadLast(*at(g.a)), WideLoadLast(*at(g.b)), WideLoadLast(*at(g.c)));
+                WideAdd(to(step.targets[0]), first);
+                WideAddBoth(to(step.targets[1]), first, second);
+                WideAddBoth(to(step.targets[2]), first, second);
+                WideAdd(to(step.targets[3]), second);
+                break;
+            }
+            default: {
+                const bool careful = (step.kind & kCareful) != 0;
+                const __m256 first =
+                    careful ? WideFace(f.w, f.r, WideLoadLast(*at(f.a)), WideLoadLast(*at(f.b)), WideLoadLast(*at(f.c)))
+                            : WideFace(f.w, f.r, WideLoad(*at(f.a)), WideLoad(*at(f.b)), WideLoad(*at(f.c)));
+                for (int k = 0; k < 3; ++k) WideAdd(to(step.targets[k]), first);
+                break;
+            }
         }
-        const __m256 first =
-            WideFace(f.w, f.r, WideLoad(positions[f.a]), WideLoad(positions[f.b]), WideLoad(positions[f.c]));
-        if (step.onlyFirst < 0) {
-            WideAdd(sum + 8 * f.a, first);
-            WideAdd(sum + 8 * f.b, first);
-            WideAdd(sum + 8 * f.c, first);
-            continue;
-        }
-        const Triangle& g = faces[step.face + 1];
-        const __m256 second =
-            WideFace(g.w, g.r, WideLoad(positions[g.a]), WideLoad(positions[g.b]), WideLoad(positions[g.c]));
-        // A shared corner takes the first face's turn, then the second's, as one face at a time
-        // would.
-        WideAdd(sum + 8 * step.onlyFirst, first);
-        WideAddBoth(sum + 8 * step.shared0, first, second);
-        WideAddBoth(sum + 8 * step.shared1, first, second);
-        WideAdd(sum + 8 * step.onlySecond, second);
     }
 }
 
@@ -299,9 +316,10 @@ CONTORT_WIDE std::size_t TangentSolver::OrthogonaliseWide(const Vector3* normals
             _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny)), _mm256_mul_ps(nz, nz)));
         const __m256 unit =
             _mm256_and_ps(_mm256_cmp_ps(nl, shortNormal, _CMP_GT_OQ), _mm256_cmp_ps(nl, maxFloat, _CMP_LE_OQ));
-        nx = WideSelect(unit, _mm256_div_ps(nx, nl), zero);
-        ny = WideSelect(unit, _mm256_div_ps(ny, nl), one);
-        nz = WideSelect(unit, _mm256_div_ps(nz, nl), zero);
+        const __m256 nr = _mm256_div_ps(one, nl);
+        nx = WideSelect(unit, _mm256_mul_ps(nx, nr), zero);
+        ny = WideSelect(unit, _mm256_mul_ps(ny, nr), one);
+        nz = WideSelect(unit, _mm256_mul_ps(nz, nr), zero);
         const __m256 d =
             _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, ux), _mm256_mul_ps(ny, uy)), _mm256_mul_ps(nz, uz));
         __m256 tx = _mm256_sub_ps(ux, _mm256_mul_ps(nx, d));
@@ -311,9 +329,10 @@ CONTORT_WIDE std::size_t TangentSolver::OrthogonaliseWide(const Vector3* normals
             _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(tx, tx), _mm256_mul_ps(ty, ty)), _mm256_mul_ps(tz, tz)));
         const __m256 usable =
             _mm256_and_ps(_mm256_cmp_ps(len, shortTangent, _CMP_GT_OQ), _mm256_cmp_ps(len, maxFloat, _CMP_LE_OQ));
-        tx = _mm256_div_ps(tx, len);
-        ty = _mm256_div_ps(ty, len);
-        tz = _mm256_div_ps(tz, len);
+        const __m256 tr = _mm256_div_ps(one, len);
+        tx = _mm256_mul_ps(tx, tr);
+        ty = _mm256_mul_ps(ty, tr);
+        tz = _mm256_mul_ps(tz, tr);
         const __m256 cx = _mm256_sub_ps(_mm256_mul_ps(ny, tz), _mm256_mul_ps(ty, nz));
         const __m256 cy = _mm256_sub_ps(_mm256_mul_ps(nz, tx), _mm256_mul_ps(tz, nx));
         const __m256 cz = _mm256_sub_ps(_mm256_mul_ps(nx, ty), _mm256_mul_ps(tx, ny));
@@ -333,10 +352,8 @@ CONTORT_WIDE std::size_t TangentSolver::OrthogonaliseWide(const Vector3* normals
         if (good != 0xFF) {
             for (int k = 0; k < 8; ++k) {
                 if (!(good & (1 << k))) {
-                    const Vector3 normal = normals[i + static_cast<std::size_t>(k)];
-                    const float length = glm::length(normal);
-                    const Vector3 n = (length > 1e-6f && std::isfinite(length)) ? normal / length : Vector3(0, 1, 0);
-                    out[i + static_cast<std::size_t>(k)] = Vector4(FallbackTangent(n), 1.0f);
+                    out[i + static_cast<std::size_t>(k)] =
+                        Vector4(FallbackTangent(UnitNormal(normals[i + static_cast<std::size_t>(k)])), 1.0f);
                 }
             }
         }
@@ -443,9 +460,10 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
         const __m128 nl =
             _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
         const __m128 unit = _mm_and_ps(_mm_cmpgt_ps(nl, shortNormal), _mm_cmple_ps(nl, maxFloat));
-        nx = Select(unit, _mm_div_ps(nx, nl), zero);
-        ny = Select(unit, _mm_div_ps(ny, nl), one);
-        nz = Select(unit, _mm_div_ps(nz, nl), zero);
+        const __m128 nr = _mm_div_ps(one, nl);
+        nx = Select(unit, _mm_mul_ps(nx, nr), zero);
+        ny = Select(unit, _mm_mul_ps(ny, nr), one);
+        nz = Select(unit, _mm_mul_ps(nz, nr), zero);
         const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, ux), _mm_mul_ps(ny, uy)), _mm_mul_ps(nz, uz));
         __m128 tx = _mm_sub_ps(ux, _mm_mul_ps(nx, d));
         __m128 ty = _mm_sub_ps(uy, _mm_mul_ps(ny, d));
@@ -453,9 +471,10 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
         const __m128 len =
             _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty)), _mm_mul_ps(tz, tz)));
         const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(len, shortTangent), _mm_cmple_ps(len, maxFloat));
-        tx = _mm_div_ps(tx, len);
-        ty = _mm_div_ps(ty, len);
-        tz = _mm_div_ps(tz, len);
+        const __m128 tr = _mm_div_ps(one, len);
+        tx = _mm_mul_ps(tx, tr);
+        ty = _mm_mul_ps(ty, tr);
+        tz = _mm_mul_ps(tz, tr);
         const __m128 cx = _mm_sub_ps(_mm_mul_ps(ny, tz), _mm_mul_ps(ty, nz));
         const __m128 cy = _mm_sub_ps(_mm_mul_ps(nz, tx), _mm_mul_ps(tz, nx));
         const __m128 cz = _mm_sub_ps(_mm_mul_ps(nx, ty), _mm_mul_ps(tx, ny));
@@ -470,10 +489,8 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
         if (good != 0xF) {
             for (int k = 0; k < 4; ++k) {
                 if (!(good & (1 << k))) {
-                    const Vector3 normal = normals[i + static_cast<std::size_t>(k)];
-                    const float length = glm::length(normal);
-                    const Vector3 n = (length > 1e-6f && std::isfinite(length)) ? normal / length : Vector3(0, 1, 0);
-                    out[i + static_cast<std::size_t>(k)] = Vector4(FallbackTangent(n), 1.0f);
+                    out[i + static_cast<std::size_t>(k)] =
+                        Vector4(FallbackTangent(UnitNormal(normals[i + static_cast<std::size_t>(k)])), 1.0f);
                 }
             }
         }
@@ -482,11 +499,7 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
     for (; i < count; ++i) {
         const Vector3 ui(sum[i].u[0], sum[i].u[1], sum[i].u[2]);
         const Vector3 vi(sum[i].v[0], sum[i].v[1], sum[i].v[2]);
-        if (!Orthogonalise(normals[i], ui, vi, out[i])) {
-            const float length = glm::length(normals[i]);
-            const Vector3 n = (length > 1e-6f && std::isfinite(length)) ? normals[i] / length : Vector3(0, 1, 0);
-            out[i] = Vector4(FallbackTangent(n), 1.0f);
-        }
+        if (!Orthogonalise(normals[i], ui, vi, out[i])) out[i] = Vector4(FallbackTangent(UnitNormal(normals[i])), 1.0f);
     }
     mesh.SetTangents(std::move(tangents_));
     last_ = &mesh;

@@ -42,15 +42,22 @@ private:
         float r;      // 1 / their determinant
     };
 
-    // Consecutive faces that share an edge, taken together so that the two shared corners are
-    // read and written once for both: `face` and face + 1 of triangles_, and the corners that
-    // belong to the first only, to both (the first's turn, then the second's) and to the second
-    // only. A lone face has onlyFirst = -1. `careful` marks steps that touch the last vertex,
-    // where a four-float read would run past the position list.
-    struct Step {
-        int face;
-        int onlyFirst, shared0, shared1, onlySecond;
-        bool careful;
+    // What the eight-wide path reads, in face order: consecutive faces that share an edge taken
+    // as one step, so that the two shared corners are read and written once for both, and lone
+    // faces. Corners are byte offsets into the position list, targets byte offsets into the sums:
+    // the first face's own corner, the two shared ones (the first face's turn, then the
+    // second's) and the second face's own one; a lone face's three corners.
+    struct alignas(16) StepFace {
+        float w[4];  // as Triangle::w
+        std::uint32_t a, b, c;
+        float r;
+    };
+    enum StepKind : std::uint32_t { kPair = 0, kLone = 1, kCareful = 2 };  // careful: touches the last vertex,
+                                                                          // where a four-float read would run past
+    struct alignas(16) Step {
+        StepFace first, second;
+        std::uint32_t targets[4];
+        std::uint32_t kind;
     };
 
     bool prepared_ = false;
