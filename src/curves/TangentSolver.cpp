@@ -125,11 +125,16 @@ CONTORT_WIDE inline __m256 WideFace(const float* w, float r, __m256 pa, __m256 p
     return _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(e1, first), _mm256_mul_ps(e2, second)), _mm256_set1_ps(r));
 }
 
-// A vertex's sums are eight floats, u then v.
-CONTORT_WIDE inline void WideAdd(float* sum, __m256 x) { _mm256_store_ps(sum, _mm256_add_ps(_mm256_load_ps(sum), x)); }
+// A vertex's sums are eight floats, u then v. The sum a vertex's first face goes to starts from
+// zero rather than from what the memory holds, as a cleared sum would.
+CONTORT_WIDE inline void WideAdd(float* sum, bool first, __m256 x) {
+    const __m256 start = first ? _mm256_setzero_ps() : _mm256_load_ps(sum);
+    _mm256_store_ps(sum, _mm256_add_ps(start, x));
+}
 
-CONTORT_WIDE inline void WideAddBoth(float* sum, __m256 first, __m256 second) {
-    _mm256_store_ps(sum, _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(sum), first), second));
+CONTORT_WIDE inline void WideAddBoth(float* sum, bool first, __m256 x, __m256 y) {
+    const __m256 start = first ? _mm256_setzero_ps() : _mm256_load_ps(sum);
+    _mm256_store_ps(sum, _mm256_add_ps(_mm256_add_ps(start, x), y));
 }
 
 // Rows k = 0..3 hold items k (low half) and k + 4 (high half); afterwards row c holds component
@@ -236,6 +241,20 @@ void TangentSolver::Prepare(const Mesh& mesh) {
                           in(last, f) ? kLone | kCareful : kLone});
         ++k;
     }
+    // Which targets take their vertex's first face, in the order the steps write them.
+    std::vector<bool> reached(vertexCount_, false);
+    for (Step& step : steps_) {
+        const int targets = (step.kind & kLone) ? 3 : 4;
+        for (int t = 0; t < targets; ++t) {
+            const std::size_t v = step.targets[t] / sizeof(Directions);
+            if (!reached[v]) step.kind |= kFirst << t;
+            reached[v] = true;
+        }
+    }
+    faceless_.clear();
+    for (std::size_t v = 0; v < vertexCount_; ++v) {
+        if (!reached[v]) faceless_.push_back(static_cast<int>(v));
+    }
     prepared_ = true;
 }
 
@@ -253,37 +272,39 @@ CONTORT_WIDE void TangentSolver::AccumulateWide(const Vector3* positions) {
     const char* position = reinterpret_cast<const char*>(positions);
     char* sum = reinterpret_cast<char*>(sums_.data());
     auto at = [position](std::uint32_t offset) { return reinterpret_cast<const Vector3*>(position + offset); };
-    auto to = [sum](std::uint32_t offset) { return reinterpret_cast<float*>(sum + offset); };
+    for (int v : faceless_) _mm256_store_ps(sums_[static_cast<std::size_t>(v)].u, _mm256_setzero_ps());
     for (const Step& step : steps_) {
         const StepFace& f = step.first;
         const StepFace& g = step.second;
-        switch (step.kind) {
+        auto to = [&](int k) { return reinterpret_cast<float*>(sum + step.targets[k]); };
+        auto first = [&](int k) { return (step.kind & (kFirst << k)) != 0; };
+        switch (step.kind & kShape) {
             case kPair: {
-                const __m256 first = WideFace(f.w, f.r, WideLoad(*at(f.a)), WideLoad(*at(f.b)), WideLoad(*at(f.c)));
-                const __m256 second = WideFace(g.w, g.r, WideLoad(*at(g.a)), WideLoad(*at(g.b)), WideLoad(*at(g.c)));
-                WideAdd(to(step.targets[0]), first);
-                WideAddBoth(to(step.targets[1]), first, second);
-                WideAddBoth(to(step.targets[2]), first, second);
-                WideAdd(to(step.targets[3]), second);
+                const __m256 one = WideFace(f.w, f.r, WideLoad(*at(f.a)), WideLoad(*at(f.b)), WideLoad(*at(f.c)));
+                const __m256 two = WideFace(g.w, g.r, WideLoad(*at(g.a)), WideLoad(*at(g.b)), WideLoad(*at(g.c)));
+                WideAdd(to(0), first(0), one);
+                WideAddBoth(to(1), first(1), one, two);
+                WideAddBoth(to(2), first(2), one, two);
+                WideAdd(to(3), first(3), two);
                 break;
             }
             case kPair | kCareful: {
-                const __m256 first =
+                const __m256 one =
                     WideFace(f.w, f.r, WideLoadLast(*at(f.a)), WideLoadLast(*at(f.b)), WideLoadLast(*at(f.c)));
-                const __m256 second =
+                const __m256 two =
                     WideFace(g.w, g.r, WideLoadLast(*at(g.a)), WideLoadLast(*at(g.b)), WideLoadLast(*at(g.c)));
-                WideAdd(to(step.targets[0]), first);
-                WideAddBoth(to(step.targets[1]), first, second);
-                WideAddBoth(to(step.targets[2]), first, second);
-                WideAdd(to(step.targets[3]), second);
+                WideAdd(to(0), first(0), one);
+                WideAddBoth(to(1), first(1), one, two);
+                WideAddBoth(to(2), first(2), one, two);
+                WideAdd(to(3), first(3), two);
                 break;
             }
             default: {
                 const bool careful = (step.kind & kCareful) != 0;
-                const __m256 first =
+                const __m256 one =
                     careful ? WideFace(f.w, f.r, WideLoadLast(*at(f.a)), WideLoadLast(*at(f.b)), WideLoadLast(*at(f.c)))
                             : WideFace(f.w, f.r, WideLoad(*at(f.a)), WideLoad(*at(f.b)), WideLoad(*at(f.c)));
-                for (int k = 0; k < 3; ++k) WideAdd(to(step.targets[k]), first);
+                for (int k = 0; k < 3; ++k) WideAdd(to(k), first(k), one);
                 break;
             }
         }
@@ -383,7 +404,6 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
     // enough for that to be impossible, the test is left out.
     const bool mayOverflow = !(largestWeight_ > 0.0f && AllWithin(mesh.vertices(), 1e30f / largestWeight_));
     sums_.resize(count);
-    std::memset(static_cast<void*>(sums_.data()), 0, count * sizeof(Directions));
     Directions* sum = sums_.data();
 #if defined(__x86_64__)
     const bool wide = UseWide();
@@ -395,6 +415,7 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
         AccumulateWide(positions);
 #endif
     } else {
+        std::memset(static_cast<void*>(sums_.data()), 0, count * sizeof(Directions));
         for (const Triangle& tri : triangles_) {
 #if defined(__SSE2__)
             const __m128 pa = Load3(positions[tri.a]);

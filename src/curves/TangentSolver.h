@@ -52,8 +52,10 @@ private:
         std::uint32_t a, b, c;
         float r;
     };
-    enum StepKind : std::uint32_t { kPair = 0, kLone = 1, kCareful = 2 };  // careful: touches the last vertex,
-                                                                          // where a four-float read would run past
+    // kCareful: the step touches the last vertex, where a four-float read would run past the
+    // list. kFirst << k: target k takes its vertex's first face, so its sum is written rather
+    // than added to (the eight-wide path clears no sums beforehand).
+    enum StepKind : std::uint32_t { kPair = 0, kLone = 1, kCareful = 2, kShape = 3, kFirst = 4 };
     struct alignas(16) Step {
         StepFace first, second;
         std::uint32_t targets[4];
@@ -67,6 +69,7 @@ private:
     std::vector<engine::SubMeshDescriptor> subMeshes_;
     std::vector<Triangle> triangles_;
     std::vector<Step> steps_;
+    std::vector<int> faceless_;  // vertices no usable face touches: their sums stay zero
     float largestWeight_ = 0.0f;  // bound on how much a face multiplies its edges
     // A vertex's two summed directions side by side, each padded to four floats so that it is
     // added four lanes at once.
