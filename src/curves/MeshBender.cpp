@@ -167,23 +167,6 @@ void MeshBender::StartBuild() {
     }
 }
 
-CurveSample MeshBender::SampleAtOnceDistance(float dist) const {
-    if (useSpline_) {
-        const Spline& spline = *spline_;
-        const float length = spline.Length();
-        float d = intervalStart_ + dist;
-        if (d > length) {
-            if (spline.IsLoop() && length > 0.0f) {
-                while (d > length) d -= length;
-            } else {
-                d = length;
-            }
-        }
-        return spline.GetSampleAtDistance(d);
-    }
-    return curve_->GetSampleAtDistance(std::min(dist, curve_->Length()));
-}
-
 void MeshBender::FillOnce() {
     if (buildData) return;
     if (!source.Vertices()) {
@@ -195,19 +178,13 @@ void MeshBender::FillOnce() {
     sampleCache.clear();
     if (!layout_.Matches(vertices)) layout_.Build(vertices);
 
-    // One lookup per distinct x, in ascending order; every vertex sharing that x shares it,
-    // along with the sample's orientation, computed once instead of once per vertex.
-    static const Quaternion alongX = Math::Euler(0.0f, -90.0f, 0.0f);
+    // One lookup per distinct x, several at a time; every vertex sharing that x shares it, along
+    // with the sample's orientation, computed once instead of once per vertex.
     const float minX = source.MinX();
-    const std::vector<float>& distinctX = layout_.distinctX();
-    slots_.resize(distinctX.size());
-    for (std::size_t k = 0; k < distinctX.size(); ++k) {
-        const CurveSample sample = SampleAtOnceDistance(distinctX[k] - minX);
-        BendLayout::Slot& slot = slots_[k];
-        slot.roll = Math::AngleAxis(sample.roll, Vector3(1, 0, 0));
-        slot.orientation = sample.Rotation() * alongX;
-        slot.location = sample.location;
-        slot.scale = sample.scale;
+    if (useSpline_) {
+        sampler_.Sample(*spline_, intervalStart_, minX, layout_.distinctX(), slots_);
+    } else {
+        sampler_.Sample(*curve_, minX, layout_.distinctX(), slots_);
     }
     layout_.Bend(slots_, positions_, normals_);
 

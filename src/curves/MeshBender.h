@@ -4,6 +4,7 @@
 #include "curves/CubicBezierCurve.h"
 #include "curves/CurveSample.h"
 #include "curves/Event.h"
+#include "curves/SlotSampler.h"
 #include "curves/SourceMesh.h"
 #include "curves/Spline.h"
 #include "curves/TangentSolver.h"
@@ -90,7 +91,6 @@ private:
     void StartBuild();
     void RequirePath() const;
     void RequirePrepared(const char* mode) const;
-    CurveSample SampleAtOnceDistance(float dist) const;
     void StopFollowingSpline();
     void StopFollowingCurve();
 
@@ -108,6 +108,7 @@ private:
 
     // Fill once's flat sample cache: one sample per distinct source x, kept in ascending x.
     BendLayout layout_;
+    SlotSampler sampler_;
     std::vector<BendLayout::Slot> slots_;
     std::vector<engine::Vector3> positions_;  // scratch, swapped with the mesh's buffers
     std::vector<engine::Vector3> normals_;

@@ -257,6 +257,26 @@ TEST_F(MeshBenderTest, FillOnceMatchesTheStraightforwardFillOnACurvedRolledSplin
     }
 }
 
+TEST_F(MeshBenderTest, FillOnceAlongOneCurveHoldsWhatLiesPastItsEndAtTheEnd) {
+    auto curve = std::make_shared<CubicBezierCurve>(Node(Vector3(0, 0, 0), Vector3(0, 0, 2)),
+                                                    Node(Vector3(0, 0, 10), Vector3(0, 0, 12)));
+    MeshBender& bender = NewBender();
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices(std::vector<Vector3>{{1, 0, 0}, {4, 0, 0}, {4, 1, 0}, {13, 0, 0}});
+    mesh->SetNormals(std::vector<Vector3>(4, Vector3(0, 1, 0)));
+    mesh->SetTriangles(std::vector<int>{0, 1, 2, 1, 3, 2});
+    bender.SetSource(Prepared(mesh));
+    bender.SetMode(FillingMode::Once);
+    bender.SetInterval(curve);
+    bender.Compute();
+    // Distances from the source's smallest x: 0, 3, 3 and 12, the last held at the length 10.
+    const std::vector<Vector3>& bent = Result(bender).vertices();
+    ExpectNear(bent[0], Vector3(0, 0, 0), 1e-4f, "at the start");
+    ExpectNear(bent[1], Vector3(0, 0, 3), 1e-4f, "along");
+    ExpectNear(bent[2], Vector3(0, 1, 3), 1e-4f, "lifted");
+    ExpectNear(bent[3], Vector3(0, 0, 10), 1e-4f, "past the end");
+}
+
 TEST_F(MeshBenderTest, RefillsRewriteFacesAndTextureSetsOnlyAfterAChange) {
     Spline& spline = StraightSpline();
     auto mesh = Strip(6);
