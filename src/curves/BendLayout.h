@@ -9,10 +9,10 @@
 
 /// The per-source side of fill once, kept between fills: the source's distinct x values in
 /// ascending order (one spline lookup each) and its vertices grouped by them, so that each
-/// group is bent with one sample in a loop the compiler can vectorise. Where the source already
-/// lists its vertices in long runs of one x (rings of a body), the runs are bent in place and
-/// written out in order; otherwise the groups are gathered and scattered back. The bend gives
-/// exactly CurveSample::GetBent's results.
+/// group is bent with one sample, four or (where the processor has AVX2) eight vertices at a
+/// time. Where the source already lists its vertices in long runs of one x (rings of a body), the
+/// runs are bent in place and written out in order; otherwise the groups are gathered and
+/// scattered back. Every path gives exactly CurveSample::GetBent's results.
 class BendLayout {
 public:
     /// What GetBent takes from the sample of one distinct x.
@@ -38,6 +38,11 @@ public:
     void Bend(std::span<const Slot> slots, std::vector<engine::Vector3>& positions,
               std::vector<engine::Vector3>& normals);
 
+    /// Whether Bend may use eight-wide vectors where the processor has them (it may by default;
+    /// this exists for tests, to check the four-wide path on the same machine). Both give the
+    /// same bits.
+    static void AllowWideVectors(bool allowed);
+
 private:
     bool built_ = false;
     const MeshVertex* data_ = nullptr;
@@ -48,7 +53,8 @@ private:
     std::vector<int> runSlot_;    // ... all at slot runSlot_[r]
     std::vector<int> slotBegin_;  // otherwise slot k's vertices are order_[slotBegin_[k] .. slotBegin_[k + 1])
     std::vector<int> order_;      // vertex indices grouped by slot
-    // The grouped vertices' inputs, and the bend's outputs in the same order.
+    // The grouped vertices' inputs, and the bend's outputs in the same order (sized when a path
+    // first needs them: runs bent eight-wide go straight into the caller's lists).
     std::vector<float> y_, z_, nx_, ny_, nz_;
     std::vector<float> outX_, outY_, outZ_, outNX_, outNY_, outNZ_;
 };

@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 using engine::Vector2;
@@ -28,44 +31,74 @@ TEST(BendLayoutTest, GroupsByDistinctXInAscendingOrder) {
     EXPECT_THROW(layout.Build(broken), std::invalid_argument);
 }
 
+// Which path Bend takes, put back after each case.
+class BendPath {
+public:
+    explicit BendPath(bool wide) { BendLayout::AllowWideVectors(wide); }
+    ~BendPath() { BendLayout::AllowWideVectors(true); }
+};
+
 TEST(BendLayoutTest, BendsExactlyAsGetBent) {
-    // Rolled, turned, scaled samples and arbitrary vertices: every component bit for bit, both
-    // for x values scattered over the list (gathered into groups) and for runs of one x (rings,
-    // bent where they lie; the last run short of a vector block).
-    for (const bool rings : {false, true}) {
-        std::mt19937 random(5);
-        std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-        std::vector<MeshVertex> vertices;
-        for (int i = 0; i < 203; ++i) {
-            const float x = static_cast<float>(rings ? i / 30 : i % 7);
-            vertices.emplace_back(Vector3(x, 3.0f * unit(random), 3.0f * unit(random)),
-                                  Vector3(unit(random), unit(random), unit(random)));
-        }
-        BendLayout layout;
-        layout.Build(vertices);
-        ASSERT_EQ(layout.distinctX().size(), 7u);
+    // Rolled, turned, scaled samples, some far from the origin, and arbitrary vertices: every
+    // component bit for bit, on the eight-wide path (where the processor has it) and the
+    // four-wide one, both for runs of one x bent where they lie (rings) and for x values
+    // scattered over the list (gathered into groups). Groups of 1 to 17 vertices and one of 100
+    // put every remainder of four and eight behind a vector block, or stand alone.
+    std::vector<int> groupSizes;
+    for (int n = 1; n <= 17; ++n) groupSizes.push_back(n);
+    groupSizes.push_back(100);
+    const std::size_t slotCount = groupSizes.size();
 
-        std::vector<CurveSample> samples;
-        std::vector<BendLayout::Slot> slots;
-        for (std::size_t k = 0; k < layout.distinctX().size(); ++k) {
-            const Vector3 tangent = glm::normalize(Vector3(unit(random), unit(random), unit(random)));
-            CurveSample sample(Vector3(10 * unit(random), 10 * unit(random), 10 * unit(random)), tangent,
-                               Vector3(unit(random), 1, unit(random)), Vector2(1 + unit(random), 1 + unit(random)),
-                               180.0f * unit(random), 0.0f, 0.0f);
-            slots.push_back({Math::AngleAxis(sample.roll, Vector3(1, 0, 0)), sample.Rotation() * Math::Euler(0, -90, 0),
-                             sample.location, sample.scale});
-            samples.push_back(sample);
-        }
-        std::vector<Vector3> positions, normals;
-        layout.Bend(slots, positions, normals);
+    for (const bool wide : {true, false}) {
+        for (const bool rings : {true, false}) {
+            SCOPED_TRACE(std::string(wide ? "eight-wide" : "four-wide") + (rings ? ", rings" : ", scattered"));
+            const BendPath path(wide);
+            std::mt19937 random(5);
+            std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
 
-        ASSERT_EQ(positions.size(), vertices.size());
-        for (std::size_t i = 0; i < vertices.size(); ++i) {
-            const auto slot = static_cast<std::size_t>(vertices[i].position.x);  // x = 0..6 is slot 0..6
-            const MeshVertex expected = samples[slot].GetBent(vertices[i]);
-            for (int c = 0; c < 3; ++c) {
-                EXPECT_EQ(positions[i][c], expected.position[c]) << "vertex " << i << (rings ? " (rings)" : "");
-                EXPECT_EQ(normals[i][c], expected.normal[c]) << "vertex " << i << (rings ? " (rings)" : "");
+            // Group g's vertices all have the x of slot xSlot[g]; the groups come in no order of x.
+            std::vector<int> xSlot(slotCount);
+            for (std::size_t k = 0; k < slotCount; ++k) xSlot[k] = static_cast<int>(k);
+            std::shuffle(xSlot.begin(), xSlot.end(), random);
+            std::vector<MeshVertex> vertices;
+            for (std::size_t g = 0; g < slotCount; ++g) {
+                const auto x = static_cast<float>(xSlot[g]);
+                for (int i = 0; i < groupSizes[g]; ++i) {
+                    vertices.emplace_back(Vector3(x, 3.0f * unit(random), 3.0f * unit(random)),
+                                          Vector3(unit(random), unit(random), unit(random)));
+                }
+            }
+            if (!rings) std::shuffle(vertices.begin(), vertices.end(), random);
+
+            BendLayout layout;
+            layout.Build(vertices);
+            ASSERT_EQ(layout.distinctX().size(), slotCount);
+
+            std::vector<CurveSample> samples;
+            std::vector<BendLayout::Slot> slots;
+            for (std::size_t k = 0; k < slotCount; ++k) {
+                const float reach = k % 3 == 0 ? 1000.0f : 10.0f;
+                const Vector3 tangent = glm::normalize(Vector3(unit(random), unit(random), unit(random)));
+                CurveSample sample(reach * Vector3(unit(random), unit(random), unit(random)), tangent,
+                                   Vector3(unit(random), 1, unit(random)), Vector2(1 + unit(random), 1 + unit(random)),
+                                   180.0f * unit(random), 0.0f, 0.0f);
+                slots.push_back({Math::AngleAxis(sample.roll, Vector3(1, 0, 0)),
+                                 sample.Rotation() * Math::Euler(0, -90, 0), sample.location, sample.scale});
+                samples.push_back(sample);
+            }
+            // NaN wherever Bend fails to write.
+            std::vector<Vector3> positions(vertices.size(), Vector3(NAN)), normals(vertices.size(), Vector3(NAN));
+            layout.Bend(slots, positions, normals);
+
+            ASSERT_EQ(positions.size(), vertices.size());
+            ASSERT_EQ(normals.size(), vertices.size());
+            for (std::size_t i = 0; i < vertices.size(); ++i) {
+                const auto slot = static_cast<std::size_t>(vertices[i].position.x);  // x = k is slot k
+                const MeshVertex expected = samples[slot].GetBent(vertices[i]);
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_EQ(positions[i][c], expected.position[c]) << "vertex " << i << ", component " << c;
+                    EXPECT_EQ(normals[i][c], expected.normal[c]) << "vertex " << i << ", component " << c;
+                }
             }
         }
     }
