@@ -1,7 +1,9 @@
 #include "curves/MeshUtility.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -34,14 +36,17 @@ bool SameIndexLayout(const Mesh& mesh, const std::vector<int>& buffer, const std
 
 // The mesh's own bounds recalculation, four vertices at a time: the same comparisons (a
 // coordinate replaces the running one only when it is smaller, or larger), so the same box
-// up to the sign of a zero; a NaN counts only as the first vertex's, as there.
-void RecalculateBounds(Mesh& mesh) {
+// up to the sign of a zero; a NaN counts only as the first vertex's, as there. Returns the
+// largest size of any coordinate, or infinity when one is not a number (or is not known).
+float RecalculateBounds(Mesh& mesh) {
+    constexpr float kUnknown = std::numeric_limits<float>::infinity();
     const std::vector<Vector3>& v = mesh.vertices();
     const std::size_t n = v.size();
     if (n < 8) {
         mesh.RecalculateBounds();
-        return;
+        return kUnknown;
     }
+    bool nan = false;
     Vector3 lo = v[0];
     Vector3 hi = v[0];
     std::size_t i = 0;
@@ -52,11 +57,13 @@ void RecalculateBounds(Mesh& mesh) {
     const __m128 a1 = _mm_setr_ps(lo.y, lo.z, lo.x, lo.y);
     const __m128 a2 = _mm_setr_ps(lo.z, lo.x, lo.y, lo.z);
     __m128 min0 = a0, min1 = a1, min2 = a2, max0 = a0, max1 = a1, max2 = a2;
+    __m128 unordered = _mm_setzero_ps();
     const float* p = &v.data()->x;
     for (; i + 4 <= n; i += 4) {
         const __m128 l0 = _mm_loadu_ps(p + 3 * i);
         const __m128 l1 = _mm_loadu_ps(p + 3 * i + 4);
         const __m128 l2 = _mm_loadu_ps(p + 3 * i + 8);
+        unordered = _mm_or_ps(unordered, _mm_or_ps(_mm_cmpunord_ps(l0, l1), _mm_cmpunord_ps(l2, l2)));
         // minps(a, b) is a < b ? a : b, the scalar rule with the new coordinate first.
         min0 = _mm_min_ps(l0, min0);
         min1 = _mm_min_ps(l1, min1);
@@ -65,6 +72,7 @@ void RecalculateBounds(Mesh& mesh) {
         max1 = _mm_max_ps(l1, max1);
         max2 = _mm_max_ps(l2, max2);
     }
+    nan = _mm_movemask_ps(unordered) != 0;
     alignas(16) float m[3][4], x[3][4];
     _mm_store_ps(m[0], min0);
     _mm_store_ps(m[1], min1);
@@ -86,12 +94,16 @@ void RecalculateBounds(Mesh& mesh) {
     }
 #endif
     for (; i < n; ++i) {
+        nan = nan || std::isnan(v[i].x) || std::isnan(v[i].y) || std::isnan(v[i].z);
         lo = glm::min(lo, v[i]);
         hi = glm::max(hi, v[i]);
     }
     Bounds bounds;
     bounds.SetMinMax(lo, hi);
     mesh.SetBounds(bounds);
+    if (nan) return kUnknown;
+    const Vector3 size = glm::max(glm::abs(lo), glm::abs(hi));
+    return std::max(size.x, std::max(size.y, size.z));
 }
 
 // Positions and normals from the given lists (moved in) or from the source.
@@ -133,8 +145,8 @@ void MeshUtility::Update(Mesh& mesh, const Mesh& source, const std::vector<int>*
         // Faces, sub-meshes and texture sets are those the last update wrote and nobody has
         // changed them since: only what moves is written.
         SetPositionsAndNormals(mesh, source, vertices, normals);
-        RecalculateBounds(mesh);
-        tangents->Recalculate(mesh, true);
+        const float largest = RecalculateBounds(mesh);
+        tangents->Recalculate(mesh, true, largest);
         return;
     }
 
@@ -195,10 +207,10 @@ void MeshUtility::Update(Mesh& mesh, const Mesh& source, const std::vector<int>*
         if (!set) Refused(mesh, "the triangles");
     }
 
-    RecalculateBounds(mesh);
+    const float largest = RecalculateBounds(mesh);
     if (tangents) {
         // Faces and texture coordinates the solver already knows need no second comparison.
-        tangents->Recalculate(mesh, untouched && keepTriangles && uvKept);
+        tangents->Recalculate(mesh, untouched && keepTriangles && uvKept, largest);
     } else {
         mesh.RecalculateTangents();
     }

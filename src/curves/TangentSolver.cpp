@@ -387,6 +387,10 @@ CONTORT_WIDE std::size_t TangentSolver::OrthogonaliseWide(const Vector3* normals
 void TangentSolver::Recalculate(Mesh& mesh) { Recalculate(mesh, false); }
 
 void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
+    Recalculate(mesh, facesKept, std::numeric_limits<float>::infinity());
+}
+
+void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordinate) {
     const std::size_t count = static_cast<std::size_t>(mesh.vertexCount());
     if (mesh.normals().size() != count) {
         // Normals computed from the faces: rare, and the mesh knows how.
@@ -402,7 +406,9 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
     // Texture-space directions of each vertex, summed over its faces in face order. A face
     // whose directions come out infinite or NaN is skipped; when every coordinate is small
     // enough for that to be impossible, the test is left out.
-    const bool mayOverflow = !(largestWeight_ > 0.0f && AllWithin(mesh.vertices(), 1e30f / largestWeight_));
+    const float limit = largestWeight_ > 0.0f ? 1e30f / largestWeight_ : 0.0f;
+    const bool within = std::isfinite(largestCoordinate) ? largestCoordinate <= limit : AllWithin(mesh.vertices(), limit);
+    const bool mayOverflow = !(largestWeight_ > 0.0f && within);
     sums_.resize(count);
     Directions* sum = sums_.data();
 #if defined(__x86_64__)

@@ -22,6 +22,10 @@ public:
     /// tangents (Untouched held before the caller's changes, and those left them alone), so
     /// they are not compared again.
     void Recalculate(engine::Mesh& mesh, bool facesKept);
+    /// As Recalculate(mesh, facesKept), where the caller knows that no coordinate of the mesh's
+    /// positions is larger in size than `largestCoordinate` (infinity: not known, or some is not
+    /// a number), which spares a pass over them.
+    void Recalculate(engine::Mesh& mesh, bool facesKept, float largestCoordinate);
     /// True when `mesh` is the mesh this solver last wrote and its version has not moved since.
     bool Untouched(const engine::Mesh& mesh) const { return last_ == &mesh && lastVersion_ == mesh.version(); }
     /// Whether the eight-wide path may run where the processor has it (it may by default; tests
