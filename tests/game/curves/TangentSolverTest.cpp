@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -143,7 +145,19 @@ TEST(TangentSolverTest, GivesTheMeshsOwnTangentsBitForBit) {
                 mesh.SetNormals(std::span<const Vector3>(moved.normals()));
                 Mesh expected = mesh;
                 expected.RecalculateTangents();
-                solver.Recalculate(mesh);
+                // Every other frame the caller knows how large the coordinates get (as the mesh
+                // update's bounds pass does), or pretends one is not a number.
+                if (frame == 1) {
+                    float largest = 0.0f;
+                    for (const Vector3& p : mesh.vertices()) {
+                        largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+                    }
+                    solver.Recalculate(mesh, false, largest);
+                } else if (frame == 2) {
+                    solver.Recalculate(mesh, false, std::numeric_limits<float>::infinity());
+                } else {
+                    solver.Recalculate(mesh);
+                }
                 ExpectSameTangents(mesh, expected, path + shape.what + " frame " + std::to_string(frame));
             }
         }
