@@ -23,6 +23,7 @@ struct Shape {
     float scale;          // size of the coordinates
     bool withUV;
     bool someDegenerate;  // repeated texture coordinates and zero normals
+    bool oneFar = false;  // the first vertex near the largest float, so that only its faces overflow
 };
 
 // Random faces over random vertices, in two sub-meshes.
@@ -37,6 +38,7 @@ Mesh RandomMesh(const Shape& shape, unsigned seed) {
         normals.push_back(flat ? Vector3(0) : Vector3(unit(random), unit(random), unit(random)));
         uv.push_back(flat ? Vector2(0.5f) : Vector2(unit(random), unit(random)));
     }
+    if (shape.oneFar) positions[0] = Vector3(3.3e38f, -3.3e38f, 1.0f);
     std::vector<int> indices;
     std::uniform_int_distribution<int> pick(0, shape.vertices - 1);
     for (int i = 0; i < 3 * shape.vertices; ++i) indices.push_back(pick(random));
@@ -131,34 +133,36 @@ TEST(TangentSolverTest, GivesTheMeshsOwnTangentsBitForBit) {
         {"ordinary", 203, 2.0f, true, false},
         {"degenerate faces and zero normals", 101, 1.0f, true, true},
         {"coordinates large enough to overflow a face", 50, 3e37f, true, false},
+        {"one vertex whose faces overflow", 60, 1.0f, true, false, true},
         {"no texture coordinates", 30, 1.0f, false, false},
         {"fewer vertices than one block", 3, 1.0f, true, false},
     };
+    // Three callers: one that knows nothing of the coordinates, one that knows how large they get
+    // (as the mesh update's bounds pass does) and one that only knows some is not a number.
+    enum Bound { kNone, kLargest, kNotANumber };
     OnEachPath([&](const std::string& path) {
         for (const Shape& shape : shapes) {
-            TangentSolver solver;
-            for (unsigned frame = 0; frame < 3; ++frame) {
-                // Same faces and texture coordinates every frame, new positions and normals.
-                Mesh mesh = RandomMesh(shape, 1);
-                const Mesh moved = RandomMesh(shape, 100 + frame);
-                mesh.SetVertices(std::span<const Vector3>(moved.vertices()));
-                mesh.SetNormals(std::span<const Vector3>(moved.normals()));
-                Mesh expected = mesh;
-                expected.RecalculateTangents();
-                // Every other frame the caller knows how large the coordinates get (as the mesh
-                // update's bounds pass does), or pretends one is not a number.
-                if (frame == 1) {
+            for (const Bound bound : {kNone, kLargest, kNotANumber}) {
+                TangentSolver solver;
+                for (unsigned frame = 0; frame < 3; ++frame) {
+                    // Same faces and texture coordinates every frame, new positions and normals.
+                    Mesh mesh = RandomMesh(shape, 1);
+                    const Mesh moved = RandomMesh(shape, 100 + frame);
+                    mesh.SetVertices(std::span<const Vector3>(moved.vertices()));
+                    mesh.SetNormals(std::span<const Vector3>(moved.normals()));
+                    Mesh expected = mesh;
+                    expected.RecalculateTangents();
                     float largest = 0.0f;
                     for (const Vector3& p : mesh.vertices()) {
                         largest = std::max({largest, std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
                     }
-                    solver.Recalculate(mesh, false, largest);
-                } else if (frame == 2) {
-                    solver.Recalculate(mesh, false, std::numeric_limits<float>::infinity());
-                } else {
-                    solver.Recalculate(mesh);
+                    if (bound == kNone) solver.Recalculate(mesh);
+                    if (bound == kLargest) solver.Recalculate(mesh, false, largest);
+                    if (bound == kNotANumber) solver.Recalculate(mesh, false, std::numeric_limits<float>::infinity());
+                    ExpectSameTangents(mesh, expected,
+                                       path + shape.what + " bound " + std::to_string(bound) + " frame " +
+                                           std::to_string(frame));
                 }
-                ExpectSameTangents(mesh, expected, path + shape.what + " frame " + std::to_string(frame));
             }
         }
     });
