@@ -335,13 +335,17 @@ void SlotSampler::AllowAvx2(bool allowed) { avx2Allowed.store(allowed, std::memo
 
 bool SlotSampler::UsesAvx2() { return CpuHasAvx2() && avx2Allowed.load(std::memory_order_relaxed); }
 
-void SlotSampler::Sample(const Spline& spline, float intervalStart, float minX, std::span<const float> distinctX,
-                         std::vector<BendLayout::Slot>& slots) {
-    const std::size_t count = distinctX.size();
+void SlotSampler::Start(std::size_t count, std::vector<BendLayout::Slot>& slots) {
     slots.resize(count);
     picks_.resize(count);
     direct_.clear();
     hint_ = Hint{};
+}
+
+void SlotSampler::Sample(const Spline& spline, float intervalStart, float minX, std::span<const float> distinctX,
+                         std::vector<BendLayout::Slot>& slots) {
+    const std::size_t count = distinctX.size();
+    Start(count, slots);
     const auto& curves = spline.GetCurves();
     ordered_.assign(curves.size(), -1);
     const float length = spline.Length();
@@ -379,10 +383,7 @@ void SlotSampler::Sample(const Spline& spline, float intervalStart, float minX, 
 void SlotSampler::Sample(const CubicBezierCurve& curve, float minX, std::span<const float> distinctX,
                          std::vector<BendLayout::Slot>& slots) {
     const std::size_t count = distinctX.size();
-    slots.resize(count);
-    picks_.resize(count);
-    direct_.clear();
-    hint_ = Hint{};
+    Start(count, slots);
     signed char ordered = -1;
     for (std::size_t k = 0; k < count; ++k) {
         PickInCurve(curve, ordered, std::min(distinctX[k] - minX, curve.Length()), k);

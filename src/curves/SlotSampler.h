@@ -60,6 +60,8 @@ private:
         bool same = false;  // samples[index] == samples[index - 1] (or itself at index 0)
     };
 
+    // Sizes the slot and pick lists for `count` slots and forgets the last fill's search.
+    void Start(std::size_t count, std::vector<BendLayout::Slot>& slots);
     void PickInCurve(const CubicBezierCurve& curve, signed char& ordered, float d, std::size_t k);
     void PickFromSample(const CurveSample& sample, std::size_t k);
     void Finish(std::vector<BendLayout::Slot>& slots);
