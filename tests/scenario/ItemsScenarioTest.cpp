@@ -9,6 +9,7 @@
 #include "engine/store/Store.h"
 #include "curves/ContortAlong.h"
 #include "game/GameManager.h"
+#include "items/BadItem.h"
 #include "items/Cutter.h"
 #include "items/GoodItem.h"
 #include "player/PlayerController.h"
@@ -84,6 +85,14 @@ TEST(ItemsScenario, TheFirstLevelsHatIsWornAndTwoPolePartsMakeTheLastPoleHalfLen
     EXPECT_FLOAT_EQ(player->numOfPoleCollected, 3.0f);
     ASSERT_TRUE(last->pole);
     EXPECT_FLOAT_EQ(last->pole->transform().localScale().y, 0.5f);
+    // The two harmful-looking items beside the first stretch have been shrinking since the level
+    // began, both by the same amount.
+    const std::vector<BadItem*> bad = app->scene().FindObjectsOfType<BadItem>();
+    ASSERT_EQ(bad.size(), 2u);
+    const float scale = bad[0]->transform().localScale().x;
+    EXPECT_GT(scale, 0.0f);
+    EXPECT_LT(scale, 0.5f);
+    EXPECT_FLOAT_EQ(bad[1]->transform().localScale().x, scale);
 }
 
 /// What a level's files put on the route before its last bent section.
