@@ -4,11 +4,14 @@
 #include "engine/app/App.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
+#include "engine/core/SceneObject.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/ui/Button.h"
 #include "game/GameManager.h"
 #include "game/Tags.h"
+#include "items/Cutter.h"
 #include "player/PlayerController.h"
 #include "sections/BentGameplay.h"
 
@@ -27,11 +30,16 @@ constexpr float kLanes[] = {0.0f, -1.3f, 1.3f, -2.0f, 2.0f};
 
 bool BlockedAt(engine::Vector3 from, float x, float ahead) {
     engine::RaycastHit hit;
-    // Something harmful in the way of the body (its width, at waist height)?
-    for (float side : {-0.45f, 0.0f, 0.45f}) {
-        engine::Vector3 origin(x + side, from.y - 0.6f, from.z + 0.4f);
-        if (engine::Physics::Raycast(origin, engine::Vector3(0, 0, 1), ahead, hit, engine::QueryTriggerInteraction::Ignore))
-            if (hit.sceneObject && hit.sceneObject->CompareTag(Tags::WallObstacleTag)) return true;
+    // Something harmful in the way of the body: its width, at knee, waist and head height (a
+    // guillotine's blade can hang anywhere between). Walls block; blades are triggers that cut.
+    for (float height : {-1.3f, -0.6f, 0.05f}) {
+        for (float dz = 0.4f; dz <= ahead; dz += 0.5f) {
+            const engine::Vector3 at(x, from.y + height, from.z + dz);
+            for (engine::Collider* c : engine::Physics::OverlapSphere(at, 0.45f)) {
+                engine::SceneObject& object = c->sceneObject();
+                if (object.CompareTag(Tags::WallObstacleTag) || object.GetComponent<Cutter>()) return true;
+            }
+        }
     }
     // A floor under the lane a few steps on?
     for (float dz = 1.0f; dz <= ahead; dz += 1.5f)

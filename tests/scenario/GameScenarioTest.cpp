@@ -173,3 +173,22 @@ TEST(GameScenario, TheBotSteersAroundWallsUntilOneBlocksTheWholeTrack) {
     // The bot then presses Retry on the try-again page.
     EXPECT_EQ(run.FindAll("analytics", {{"event", "game_started"}}).size(), 2u);
 }
+
+TEST(GameScenario, TheBotWinsEveryShippedRunnerLevel) {
+    // Walls, blades (which cut as triggers), a guillotine's hanging blade and gaps: the bot steers
+    // round them all, keeps the contortionist's balance and lands in the end zones.
+    struct Case {
+        int index;  // place in the main scene's list
+        int frames;
+    };
+    for (Case c : {Case{0, 900}, Case{1, 900}, Case{3, 1200}, Case{4, 1300}, Case{5, 1600}}) {
+        SCOPED_TRACE("level index " + std::to_string(c.index));
+        ScenarioRun run;
+        run.SeedStore({{"levelNumber", c.index}});
+        run.extraArgs = {"--autoplay"};
+        ASSERT_EQ(run.Run(c.frames), 0) << run.output;
+        json finished = run.Find("analytics", {{"event", "game_finished"}});
+        ASSERT_FALSE(finished.is_null()) << run.output;
+        EXPECT_EQ(finished["completed"], true) << finished.dump();
+    }
+}
