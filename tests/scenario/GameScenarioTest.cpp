@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -181,7 +184,7 @@ TEST(GameScenario, TheBotWinsEveryShippedRunnerLevel) {
         int index;  // place in the main scene's list
         int frames;
     };
-    for (Case c : {Case{0, 900}, Case{1, 900}, Case{3, 1200}, Case{4, 1300}, Case{5, 1600}}) {
+    for (Case c : {Case{0, 900}, Case{1, 900}, Case{2, 1200}, Case{3, 1300}, Case{4, 1600}}) {
         SCOPED_TRACE("level index " + std::to_string(c.index));
         ScenarioRun run;
         run.SeedStore({{"levelNumber", c.index}});
@@ -191,4 +194,23 @@ TEST(GameScenario, TheBotWinsEveryShippedRunnerLevel) {
         ASSERT_FALSE(finished.is_null()) << run.output;
         EXPECT_EQ(finished["completed"], true) << finished.dump();
     }
+}
+
+TEST(GameScenario, TheShippedListPlaysEveryRunnerLevelBeforeTheFreeWalkArena) {
+    // A hide-and-seek level has no end (nothing in it wins or moves on), so one in the middle of
+    // the list would keep a player from the levels after it.
+    const std::filesystem::path assets = CONTORT_DEFAULT_ASSETS;
+    const json scene = json::parse(std::ifstream(assets / "Scenes/Main.json"));
+    std::vector<std::string> kinds;
+    for (const json& o : scene["objects"])
+        if (o["name"] == "GameManager")
+            for (int id : o["components"][0]["levels"]) {
+                char name[40];
+                std::snprintf(name, sizeof name, "LevelConfig/Level%05d.json", id);
+                kinds.push_back(json::parse(std::ifstream(assets / name)).value("LevelGameplay", ""));
+            }
+    ASSERT_FALSE(kinds.empty());
+    const auto firstArena = std::find(kinds.begin(), kinds.end(), "HideNSeek");
+    EXPECT_EQ(std::count(firstArena, kinds.end(), "Runner"), 0) << "a runner level after a hide-and-seek level";
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Runner"), 5);
 }

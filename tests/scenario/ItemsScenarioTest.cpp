@@ -136,7 +136,7 @@ TEST(ItemsScenario, EveryRunnerLevelsScriptWearsItsPickupsAndCarriesItsPoleParts
         int index;  // its place in the main scene's list
         int frames;
     };
-    for (Case c : {Case{1, 0, 700}, Case{2, 1, 700}, Case{4, 3, 1000}, Case{5, 4, 1100}, Case{6, 5, 1400}}) {
+    for (Case c : {Case{1, 0, 700}, Case{2, 1, 700}, Case{4, 2, 1000}, Case{5, 3, 1100}, Case{6, 4, 1400}}) {
         SCOPED_TRACE("level " + std::to_string(c.level));
         const LevelItems expected = ItemsOf(c.level);
         EXPECT_FALSE(expected.bones.empty());
