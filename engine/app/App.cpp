@@ -40,6 +40,9 @@ int App::Init(const AppOptions& options) {
     Time::Reset();
     Random::InitState(options.seed);
     Application::targetFrameRate = 60;
+    // An input script counts frames of 1/30 s, as the headless run does; played in a window it
+    // keeps that step (paced to real time), so it does there what it does headless.
+    if (!options.input.empty() && !options.headless) Application::targetFrameRate = 30;
 
     Resources::SetRoot(options.assets.empty() ? std::string(CONTORT_DEFAULT_ASSETS) : options.assets);
 
@@ -131,7 +134,7 @@ void App::Tick() {
         // Measured, but never more than 0.1 s, so a stall does not throw the player through a floor.
         float measured = backends_->window.PaceFrame();
         if (framesRun_ == 0 || measured <= 0.0f) measured = 1.0f / static_cast<float>(std::max(1, Application::targetFrameRate));
-        dt = std::min(measured, 0.1f);
+        if (options_.input.empty()) dt = std::min(measured, 0.1f);
     }
     loop_->Tick(dt);
     if (backends_->window.isOpen()) backends_->window.Swap();
