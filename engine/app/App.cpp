@@ -2,6 +2,7 @@
 
 #include "engine/analytics/Analytics.h"
 #include "engine/app/TraceFile.h"
+#include "engine/input/InputRecorder.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -81,6 +82,15 @@ int App::Init(const AppOptions& options) {
         }
         backends_->source = botFactory();
     }
+    if (!options.record.empty()) {
+        std::string error;
+        recorder_ = std::make_unique<InputRecorder>(options.record, error);
+        if (!error.empty()) {
+            recorder_.reset();
+            std::cerr << "contort: " << error << "\n";
+            return 2;
+        }
+    }
     if (options.headless) {
         RenderSystem::UseNullBackend();
         AudioOutput::Open(AudioOutputKind::Silent);
@@ -140,6 +150,7 @@ void App::Tick() {
     if (backends_->window.isOpen()) backends_->window.Swap();
     ++framesRun_;
     if (trace_) trace_->Flush();
+    if (recorder_) recorder_->Flush();
 }
 
 int App::Run() {
@@ -165,6 +176,7 @@ void App::Shutdown() {
     Store::Close();
     Analytics::Close();
     trace_.reset();
+    recorder_.reset();
     Resources::Clear();
 }
 

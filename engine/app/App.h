@@ -12,6 +12,7 @@ namespace engine {
 
 class Scene;
 class TraceFile;
+class InputRecorder;
 class InputSource;
 
 /// Runs `contort`: windowed or headless, one frame per Tick.
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<FrameLoop> loop_;
     std::unique_ptr<TraceFile> trace_;
+    std::unique_ptr<InputRecorder> recorder_;
     std::unique_ptr<Backends> backends_;
     int framesRun_ = 0;
     int frameBudget_ = -1;

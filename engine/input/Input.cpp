@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -150,9 +151,29 @@ void Input::EndFeed() {
     }
 }
 
-void Input::PointerDown(Vector2 position) { Down(kMouseId, position); }
-void Input::PointerMove(Vector2 position) { Move(kMouseId, position); }
-void Input::PointerUp(Vector2 position) { Lift(kMouseId, &position, false); }
+namespace {
+std::function<void(Input::PointerAction, Vector2)>& PointerObserver() {
+    static std::function<void(Input::PointerAction, Vector2)> observer;
+    return observer;
+}
+}  // namespace
+
+void Input::SetPointerObserver(std::function<void(PointerAction, Vector2)> observer) {
+    PointerObserver() = std::move(observer);
+}
+
+void Input::PointerDown(Vector2 position) {
+    if (PointerObserver()) PointerObserver()(PointerAction::Down, position);
+    Down(kMouseId, position);
+}
+void Input::PointerMove(Vector2 position) {
+    if (PointerObserver()) PointerObserver()(PointerAction::Move, position);
+    Move(kMouseId, position);
+}
+void Input::PointerUp(Vector2 position) {
+    if (PointerObserver()) PointerObserver()(PointerAction::Up, position);
+    Lift(kMouseId, &position, false);
+}
 
 void Input::TouchDown(std::int64_t id, Vector2 position) { Down(id, position); }
 void Input::TouchMove(std::int64_t id, Vector2 position) { Move(id, position); }

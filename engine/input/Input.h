@@ -5,6 +5,7 @@
 #include "engine/input/Touch.h"
 
 #include <cstdint>
+#include <functional>
 
 union SDL_Event;
 
@@ -73,6 +74,14 @@ public:
 
     /// Back to no fingers and no pointer (a new run, or between tests).
     static void Reset();
+
+    // ----- observing (recording a run) -----
+
+    /// What a Pointer* call fed.
+    enum class PointerAction { Down, Move, Up };
+    /// Called with every PointerDown, PointerMove and PointerUp as it is fed (the mouse, the bot,
+    /// an input script), until replaced; null stops it. Reset leaves it in place.
+    static void SetPointerObserver(std::function<void(PointerAction, Vector2)> observer);
 };
 
 }  // namespace engine

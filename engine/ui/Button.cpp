@@ -6,6 +6,8 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Graphic.h"
 
+#include <utility>
+
 namespace engine {
 
 CONTORT_COMPONENT(Button);
@@ -27,6 +29,17 @@ bool Button::Click() {
     return true;
 }
 
+namespace {
+std::function<void(const std::string&)>& ClickByPathObserver() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+}  // namespace
+
+void Button::SetClickByPathObserver(std::function<void(const std::string& path)> observer) {
+    ClickByPathObserver() = std::move(observer);
+}
+
 bool Button::ClickByPath(Scene& scene, const std::string& path) {
     std::string why;
     SceneObject* object = scene.Find(path);
@@ -45,6 +58,7 @@ bool Button::ClickByPath(Scene& scene, const std::string& path) {
         Log::Error("click \"" + path + "\": no active button there (" + why + ")");
         return false;
     }
+    if (ClickByPathObserver()) ClickByPathObserver()(path);
     return button->Click();
 }
 

@@ -6,6 +6,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -36,6 +37,8 @@ public:
     /// Clicks the button of the object at `path` ("HUD/TryAgainPage/Retry"); logs an error and
     /// returns false when there is no active, enabled, interactable button there.
     static bool ClickByPath(Scene& scene, const std::string& path);
+    /// Called with the path of every click ClickByPath makes, until replaced; null stops it.
+    static void SetClickByPathObserver(std::function<void(const std::string& path)> observer);
 
     void Reflect(FieldVisitor& visitor) override;
     void OnDisable() override { pressed_ = false; }

@@ -214,3 +214,28 @@ TEST(GameScenario, TheShippedListPlaysEveryRunnerLevelBeforeTheFreeWalkArena) {
     EXPECT_EQ(std::count(firstArena, kinds.end(), "Runner"), 0) << "a runner level after a hide-and-seek level";
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Runner"), 5);
 }
+
+TEST(GameScenario, ARecordedRunReplaysToTheSameEvents) {
+    // The bot wins the first level while its input is recorded; the record, played back as an
+    // input script, gives the same run, its clicks on the end page included.
+    ScenarioRun played;
+    const std::filesystem::path record = played.dir / "record.ndjson";
+    played.extraArgs = {"--autoplay", "--record", record.string()};
+    ASSERT_EQ(played.Run(900), 0) << played.output;
+    ASSERT_FALSE(played.Find("analytics", {{"event", "game_finished"}, {"completed", true}}).is_null());
+    std::vector<json> lines;
+    std::ifstream in(record);
+    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const json& l) { return l["action"] == "click"; }), 1);
+
+    ScenarioRun replayed;
+    replayed.Script(lines);
+    ASSERT_EQ(replayed.Run(900), 0) << replayed.output;
+    auto withoutLogs = [](const std::vector<json>& events) {
+        std::vector<json> kept;
+        for (const json& e : events)
+            if (e["type"] != "log") kept.push_back(e);
+        return kept;
+    };
+    EXPECT_EQ(withoutLogs(replayed.events), withoutLogs(played.events));
+}

@@ -32,6 +32,10 @@ TEST(AppOptionsTest, GoodCommandLinesParse) {
     EXPECT_EQ(o.seed, 7u);
     EXPECT_EQ(o.dataDir, "D");
     EXPECT_EQ(o.scene, "Scenes/Main");
+    EXPECT_TRUE(o.record.empty());
+    AppOptions recording;
+    EXPECT_EQ(ParseArgs({"--headless", "--autoplay", "--record", "run.ndjson"}, recording), std::nullopt);
+    EXPECT_EQ(recording.record, "run.ndjson");
 }
 
 TEST(AppOptionsTest, BadOptionsExitWithTwo) {

@@ -1,0 +1,41 @@
+#pragma once
+// A run's input written down as an input script while it is played.
+
+#include "engine/core/Math.h"
+
+#include <cstdio>
+#include <string>
+
+namespace engine {
+
+/// Writes what the pointer does and which buttons are clicked by path, frame by frame, in the
+/// input script format (InputScript): whoever plays, a person in the window, the bot or another
+/// script, the file replays the run. Moves are written only while the pointer is held, and once a
+/// frame, at the frame's last position. One recorder at a time.
+class InputRecorder {
+public:
+    /// Opens (truncates) `path` and starts listening; `error` names the file when it cannot be
+    /// written (the recorder then records nothing).
+    InputRecorder(const std::string& path, std::string& error);
+    /// Writes what is pending and stops listening.
+    ~InputRecorder();
+    InputRecorder(const InputRecorder&) = delete;
+    InputRecorder& operator=(const InputRecorder&) = delete;
+
+    /// Writes what is pending to the file.
+    void Flush();
+
+private:
+    void Pointer(int action, Vector2 position);
+    void Click(const std::string& path);
+    void WritePendingMove();
+    void WriteLine(const std::string& line);
+
+    std::FILE* file_ = nullptr;
+    bool held_ = false;
+    bool movePending_ = false;
+    int moveFrame_ = 0;
+    Vector2 movePosition_{0.0f};
+};
+
+}  // namespace engine
