@@ -4,26 +4,7 @@
 //@default _Percentage 1
 //@default _EmptyColor 0.45 0.45 0.5 0.55
 
-#ifdef VERTEX
-layout(location = 0) in vec3 aPosition;
-layout(location = 2) in vec2 aUV;
-layout(location = 3) in vec4 aColor;
-layout(location = 4) in vec2 aLocal;
-
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-
-out vec2 vUV;
-out vec4 vColor;
-out vec2 vLocal;
-
-void main() {
-    vUV = aUV;
-    vColor = aColor;
-    vLocal = aLocal;
-    gl_Position = uViewProj * uModel * vec4(aPosition, 1.0);
-}
-#endif
+#include "BillboardVertex.glsl"
 
 #ifdef FRAGMENT
 in vec2 vUV;

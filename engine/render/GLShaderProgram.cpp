@@ -82,15 +82,63 @@ std::string GLShaderProgram::Header(bool es, const char* stageDefine) {
     return h;
 }
 
-std::unique_ptr<GLShaderProgram> GLShaderProgram::Load(const std::string& file, bool es, std::string& error) {
+namespace {
+
+constexpr int kIncludeDepth = 4;
+
+bool ReadExpanded(const std::string& file, int depth, std::string& out, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = file + ": cannot read the shader file";
-        return nullptr;
+        return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return Build(text.str(), file, es, error);
+    const std::string folder = file.substr(0, file.find_last_of('/') + 1);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const std::size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line.compare(start, 8, "#include") != 0) {
+            out += line;
+            out += '\n';
+            continue;
+        }
+        const std::string where = file + ":" + std::to_string(number) + ": ";
+        const std::size_t open = line.find('"', start + 8);
+        const std::size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+        if (close == std::string::npos || line.find_first_not_of(" \t\r", close + 1) != std::string::npos) {
+            error = where + "expected #include \"Name.glsl\"";
+            return false;
+        }
+        const std::string name = line.substr(open + 1, close - open - 1);
+        // Only files of the shader's own folder: an include cannot reach anything else.
+        if (name.empty() || name.find('/') != std::string::npos || name.find('\\') != std::string::npos ||
+            name == "." || name == "..") {
+            error = where + "cannot include \"" + name + "\": only a file of the same folder can be included";
+            return false;
+        }
+        if (depth >= kIncludeDepth) {
+            error = where + "cannot include \"" + name + "\": includes nest more than " +
+                    std::to_string(kIncludeDepth) + " deep";
+            return false;
+        }
+        if (!ReadExpanded(folder + name, depth + 1, out, error)) {
+            error = where + "in the file it includes: " + error;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool GLShaderProgram::ReadSource(const std::string& file, std::string& text, std::string& error) {
+    text.clear();
+    return ReadExpanded(file, 0, text, error);
+}
+
+std::unique_ptr<GLShaderProgram> GLShaderProgram::Load(const std::string& file, bool es, std::string& error) {
+    std::string text;
+    if (!ReadSource(file, text, error)) return nullptr;
+    return Build(text, file, es, error);
 }
 
 std::unique_ptr<GLShaderProgram> GLShaderProgram::Build(const std::string& source, const std::string& what, bool es,

@@ -18,7 +18,9 @@ namespace engine {
 /// version and precision lines are prepended here, so the same text compiles as GLSL 3.30 core
 /// and as GLSL ES 3.00. Lines `//@default _Name v [v v v]` give the value a material
 /// parameter takes when neither the material nor the renderer's block sets it; for a texture
-/// the value is `white` (the default), `black` or `clear` (transparent).
+/// the value is `white` (the default), `black` or `clear` (transparent). A line
+/// `#include "Name.glsl"` takes the text of that file, from the same folder, in its place, so
+/// that shaders can share a stage.
 class GLShaderProgram {
 public:
     /// A uniform the material (or property block) feeds: its name starts with '_'.
@@ -46,6 +48,10 @@ public:
 
     /// Reads and builds `file`; null with `error` naming the file (and the compiler's log).
     static std::unique_ptr<GLShaderProgram> Load(const std::string& file, bool es, std::string& error);
+    /// Reads `file` with its `#include` lines replaced by the files they name (a plain file name
+    /// in the same folder, included files may include others, four deep at most). False with
+    /// `error` = "FILE:LINE: what" when a file cannot be read or an include is not allowed.
+    static bool ReadSource(const std::string& file, std::string& text, std::string& error);
     /// Builds from source text; `what` names it in errors.
     static std::unique_ptr<GLShaderProgram> Build(const std::string& source, const std::string& what, bool es,
                                                   std::string& error);
