@@ -81,6 +81,7 @@ void Animator::Play(const std::string& stateName, int layer, float normalizedTim
         return;
     }
     const AnimationClip* clip = controller->states[index].clip.get();
+    fadeFrom_.clear();
     Enter(index, normalizedTime * (clip ? clip->length : 1.0f));
 }
 
@@ -111,13 +112,47 @@ bool Animator::Holds(const AnimatorTransition& t) const {
     return true;
 }
 
-int Animator::NextState() const {
+const AnimatorTransition* Animator::NextTransition() const {
     // Transitions from any state come first; they never re-enter the state already playing.
     for (const AnimatorTransition& t : controller->transitions)
-        if (t.from < 0 && t.to != state_ && Holds(t)) return t.to;
+        if (t.from < 0 && t.to != state_ && Holds(t)) return &t;
     for (const AnimatorTransition& t : controller->transitions)
-        if (t.from == state_ && Holds(t)) return t.to;
-    return -1;
+        if (t.from == state_ && Holds(t)) return &t;
+    return nullptr;
+}
+
+void Animator::StartFade(int fromState, float duration) {
+    // Whatever the bones show now (a fade under way included) is where the new state starts from.
+    std::vector<FadeBone> from;
+    auto keep = [&](const Ref<Transform>& ref) {
+        Transform* bone = ref.get();
+        if (!bone) return;
+        for (const FadeBone& f : from)
+            if (f.bone.get() == bone) return;
+        from.push_back({ref, bone->localPosition(), bone->localRotation(), bone->localScale()});
+    };
+    for (const Ref<Transform>& bone : bindings_[static_cast<std::size_t>(fromState)].bones()) keep(bone);
+    for (const FadeBone& f : fadeFrom_) keep(f.bone);
+    fadeFrom_ = std::move(from);
+    fadeDuration_ = duration;
+    fadeTime_ = 0.0f;
+}
+
+void Animator::Fade() {
+    if (fadeFrom_.empty()) return;
+    fadeTime_ += Time::deltaTime;
+    const float w = fadeTime_ / fadeDuration_;
+    if (!(w < 1.0f)) {
+        fadeFrom_.clear();  // the new state's pose alone, as sampled
+        return;
+    }
+    for (const FadeBone& f : fadeFrom_) {
+        Transform* bone = f.bone.get();
+        if (!bone) continue;
+        bone->SetLocalPosition(Math::Lerp(f.position, bone->localPosition(), w));
+        bone->SetLocalRotation(glm::slerp(f.rotation, bone->localRotation(), w));
+        bone->SetLocalScale(Math::Lerp(f.scale, bone->localScale(), w));
+    }
 }
 
 void Animator::Update() {
@@ -127,9 +162,19 @@ void Animator::Update() {
     // change of several parameters lands in its final state now and a cycle cannot spin.
     std::vector<bool> visited(controller->states.size(), false);
     visited[state_] = true;
-    for (int next = NextState(); next >= 0 && !visited[next]; next = NextState()) {
-        visited[next] = true;
-        Enter(next, 0.0f);
+    const int left = state_;
+    float duration = 0.0f;
+    for (const AnimatorTransition* t = NextTransition(); t && !visited[t->to]; t = NextTransition()) {
+        visited[t->to] = true;
+        duration = t->duration;  // the last transition taken sets the fade
+        Enter(t->to, 0.0f);
+    }
+    if (state_ != left) {
+        if (duration > 0.0f && bindings_[static_cast<std::size_t>(left)].bound()) {
+            StartFade(left, duration);
+        } else {
+            fadeFrom_.clear();
+        }
     }
 
     const AnimatorState& state = controller->states[state_];
@@ -142,6 +187,7 @@ void Animator::Update() {
         bool loop = state.loop.value_or(clip->wrap == AnimationClip::Wrap::Loop);
         binding.Sample(clip->WrapTime(stateTime_, loop));
     }
+    Fade();
 }
 
 }  // namespace engine

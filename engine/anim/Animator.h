@@ -3,6 +3,8 @@
 
 #include "engine/anim/ClipBinding.h"
 #include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
 
 #include <memory>
 #include <set>
@@ -14,7 +16,8 @@ namespace engine {
 class AnimatorController;
 struct AnimatorTransition;
 
-/// Skeletal animator: parameters set by the game, transitions evaluated every Update (instant switch).
+/// Skeletal animator: parameters set by the game, transitions evaluated every Update. A transition
+/// with a duration fades the pose it leaves into the new state's over that time; Play jumps at once.
 class Animator : public Component {
 public:
     std::shared_ptr<AnimatorController> controller;  ///< The state graph (level data).
@@ -39,7 +42,9 @@ public:
 private:
     bool Ready();  // (re)binds when the controller first appears or was replaced; false without one
     void Enter(int state, float time);
-    int NextState() const;
+    const AnimatorTransition* NextTransition() const;
+    void StartFade(int fromState, float duration);
+    void Fade();
     bool Holds(const AnimatorTransition& transition) const;
     void ReportOnce(const std::string& text) const;
 
@@ -49,6 +54,16 @@ private:
     int state_ = -1;
     float stateTime_ = 0.0f;             // clip seconds played in the current state
     bool hold_ = false;                  // just entered: sample without advancing this Update
+    // The pose a fading transition left: each bone's local pose then, blended away over fadeDuration_.
+    struct FadeBone {
+        Ref<Transform> bone;
+        Vector3 position{0.0f};
+        Quaternion rotation = Math::Identity();
+        Vector3 scale{1.0f};
+    };
+    std::vector<FadeBone> fadeFrom_;
+    float fadeDuration_ = 0.0f;
+    float fadeTime_ = 0.0f;
     mutable std::set<std::string> reported_;
 };
 

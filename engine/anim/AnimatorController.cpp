@@ -4,6 +4,7 @@
 #include "engine/assets/Resources.h"
 #include "engine/core/Field.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -125,10 +126,17 @@ void ReadTransitions(const Json& json, AnimatorController& c, ReadContext& ctx) 
         detail::PathScope item(ctx, std::to_string(i));
         const Json& t = list[i];
         if (!t.is_object()) ctx.Fail("expected {\"from\": ..., \"to\": ..., \"conditions\": [...]}");
-        CheckKeys(t, {"from", "to", "conditions"}, ctx);
+        CheckKeys(t, {"from", "to", "conditions", "duration"}, ctx);
         AnimatorTransition tr;
         tr.from = ReadStateRef(t, "from", c, true, ctx);
         tr.to = ReadStateRef(t, "to", c, false, ctx);
+        if (t.contains("duration")) {
+            detail::PathScope p(ctx, "duration");
+            const Json& d = t["duration"];
+            if (!d.is_number() || !(d.get<double>() >= 0.0) || !std::isfinite(d.get<double>()))
+                ctx.Fail("expected a duration of 0 seconds or more");
+            tr.duration = d.get<float>();
+        }
         const Json& conds = ReadArray(t, "conditions", ctx);
         detail::PathScope cs(ctx, "conditions");
         for (std::size_t k = 0; k < conds.size(); ++k) {

@@ -41,6 +41,7 @@ struct AnimatorTransition {
     int from = -1;                              ///< Index of the source state; -1 for any state.
     int to = 0;                                 ///< Index of the target state.
     std::vector<AnimatorCondition> conditions;  ///< All must hold; none means always.
+    float duration = 0.0f;                      ///< Seconds over which the pose before it fades into the new state; 0: at once.
 };
 
 /// Parameters, states and transitions, read from JSON.

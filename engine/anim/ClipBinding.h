@@ -21,6 +21,8 @@ public:
     void Sample(float time) const;
 
     const AnimationClip* clip() const { return clip_.get(); }  ///< The bound clip, or null.
+    /// The bones the clip moves, one per curve (empty where the bone is missing).
+    const std::vector<Ref<Transform>>& bones() const { return bones_; }
     bool bound() const { return bound_; }                       ///< Bind has run.
 
 private:

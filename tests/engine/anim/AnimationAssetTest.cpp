@@ -88,6 +88,8 @@ TEST_F(TempDir, BadControllerDataNamesTheFileAndJsonPath) {
         {R"({"states": []})", "/states"},
         {R"({"parameters": [{"name": "x", "type": "float"}], "states": [{"name": "Idle"}]})", "/parameters/0/type"},
         {R"({"states": [{"name": "Idle"}], "defaultState": "Run"})", "/defaultState"},
+        {"{" + states + R"(, "transitions": [{"from": "Idle", "to": "Run", "duration": -0.1}]})", "/transitions/0/duration"},
+        {"{" + states + R"(, "transitions": [{"from": "Idle", "to": "Run", "duration": "soon"}]})", "/transitions/0/duration"},
     };
     for (auto& [text, path] : cases) {
         std::string file = Write("Player.json", text);

@@ -216,3 +216,58 @@ TEST(AnimatorWithoutController, LogsInsteadOfFailing) {
 }
 
 }  // namespace
+
+TEST(AnimatorFade, ATransitionWithADurationFadesThePoseItLeavesIntoTheNewState) {
+    Time::Reset();
+    Time::deltaTime = 0.25f;
+    std::map<std::string, std::shared_ptr<AnimationClip>> clips;
+    clips["Anim/Low"] = MakeClip(1.0f, true, {{"Hips", {{0, {0, 0, 0}}}, {{0, {0, 0, 0}}}, {}}});
+    clips["Anim/High"] = MakeClip(1.0f, true, {{"Hips", {{0, {0, 2, 0}}}, {{0, {0, 90, 0}}}, {}}});
+    std::string error;
+    auto controller = AnimatorController::FromJson(
+        nlohmann::json::parse(R"({
+            "parameters": [{"name": "up"}],
+            "states": [{"name": "Low", "clip": "Anim/Low"}, {"name": "High", "clip": "Anim/High"}],
+            "transitions": [
+                {"from": "Low", "to": "High", "duration": 1, "conditions": [{"parameter": "up", "value": true}]},
+                {"from": "High", "to": "Low", "conditions": [{"parameter": "up", "value": false}]}
+            ]
+        })"),
+        "Fade.json", error, [&](const std::string& path, std::string&) { return clips.at(path); });
+    ASSERT_TRUE(controller) << error;
+    Scene scene;
+    SceneObject& player = scene.CreateObject("Player");
+    Transform& hips = scene.CreateObject("Hips", &player).transform();
+    Animator& animator = player.AddComponent<Animator>();
+    animator.controller = controller;
+    auto frame = [&] {
+        scene.RunStarts();
+        scene.RunUpdate();
+    };
+    frame();
+    EXPECT_TRUE(Math::Equal(hips.localPosition(), Vector3(0, 0, 0)));
+
+    // A quarter of the way each frame of 0.25 s, position and rotation alike, then the new pose.
+    animator.SetBool("up", true);
+    for (float share : {0.25f, 0.5f, 0.75f}) {
+        frame();
+        EXPECT_EQ(animator.currentStateName(), "High");
+        EXPECT_TRUE(Math::Equal(hips.localPosition(), Vector3(0, 2.0f * share, 0))) << share;
+        EXPECT_TRUE(Math::Equal(hips.localRotation(), Math::Euler(0, 90.0f * share, 0))) << share;
+    }
+    frame();
+    EXPECT_TRUE(Math::Equal(hips.localPosition(), Vector3(0, 2, 0)));
+    frame();
+    EXPECT_TRUE(Math::Equal(hips.localPosition(), Vector3(0, 2, 0)));
+
+    // Without a duration the switch is at once; Play jumps at once too, even in the middle of a fade.
+    animator.SetBool("up", false);
+    frame();
+    EXPECT_TRUE(Math::Equal(hips.localPosition(), Vector3(0, 0, 0)));
+    animator.SetBool("up", true);
+    frame();
+    EXPECT_TRUE(Math::Equal(hips.localPosition(), Vector3(0, 0.5f, 0)));
+    animator.Play("High");
+    frame();
+    EXPECT_TRUE(Math::Equal(hips.localPosition(), Vector3(0, 2, 0)));
+}
