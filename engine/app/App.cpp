@@ -125,7 +125,12 @@ bool App::finished() const { return quit_ || (frameBudget_ > 0 && framesRun_ >= 
 void App::ReadInput() {
     Input::BeginFrame();
     if (backends_->window.isOpen()) {
-        bool open = backends_->window.PollEvents([](const SDL_Event& e) { Input::FeedSdlEvent(e, Screen::width, Screen::height); });
+        // While a script or the bot plays, the window's own mouse, touches and focus changes do
+        // not reach the game: the run stays the one the source plays.
+        const bool ownInput = !backends_->source;
+        bool open = backends_->window.PollEvents([ownInput](const SDL_Event& e) {
+            if (ownInput) Input::FeedSdlEvent(e, Screen::width, Screen::height);
+        });
         if (!open) quit_ = true;
     }
     if (backends_->source) backends_->source->Apply(Time::frameCount);

@@ -12,9 +12,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A scratch shader folder holding the given files.
+// A scratch shader folder of this test (tests run side by side) holding the given files.
 fs::path Folder(const std::vector<std::pair<std::string, std::string>>& files) {
-    const fs::path dir = fs::temp_directory_path() / "contort-shader-source";
+    const fs::path dir = fs::temp_directory_path() /
+                         ("contort-shader-source-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir / "Shaders");
     for (const auto& [name, text] : files) std::ofstream(dir / "Shaders" / name) << text;
