@@ -20,8 +20,9 @@ using engine::Vector3;
 using engine::Vector4;
 
 // Every step below repeats RecalculateTangents' arithmetic in its order, so the tangents are
-// bit for bit the ones it gives: the four-wide paths only do four of the same float operations
-// at once, and the fourth lane of a direction carries nothing.
+// bit for bit the ones it gives: the four- and eight-wide paths only do several of the same
+// float operations at once, the fourth lane of a direction carries nothing, and a pair of faces
+// still adds to each corner's sums the first face's turn before the second's.
 
 namespace {
 
