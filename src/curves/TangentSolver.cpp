@@ -89,7 +89,55 @@ inline bool AllFinite3(__m128 a, __m128 b) {
     return (ok & 7) == 7;
 }
 
-inline __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+// W vertices' tangents side by side, on GCC's vector types (their operators act lane by lane with
+// the scalar rounding): the one body of arithmetic behind the four- and the eight-wide loop.
+template <int W>
+struct Lanes {
+    typedef float F __attribute__((vector_size(4 * W)));
+    typedef int I __attribute__((vector_size(4 * W)));
+    static void Sqrt(F& v);
+    F nx, ny, nz, ux, uy, uz, vx, vy, vz;  // in: normal, summed u and v directions
+    F tx, ty, tz, tw;                      // out: the tangent; w is the side of v
+    I usable;                              // out: lanes whose direction was usable
+};
+
+template <>
+inline __attribute__((always_inline)) void Lanes<4>::Sqrt(F& v) {
+    v = reinterpret_cast<F>(_mm_sqrt_ps(reinterpret_cast<__m128>(v)));
+}
+
+// The normal at unit length (up where it has none), the direction made perpendicular to it and
+// brought to unit length, and the side of the other direction: Orthogonalise's steps.
+template <int W>
+inline __attribute__((always_inline)) void OrthogonaliseLanes(Lanes<W>& l) {
+    using F = typename Lanes<W>::F;
+    const F zero = F{};
+    const F one = zero + 1.0f;
+    const F maxFloat = zero + kFloatMax;
+    F nl = l.nx * l.nx + l.ny * l.ny + l.nz * l.nz;
+    Lanes<W>::Sqrt(nl);
+    const auto unit = (nl > zero + 1e-6f) & (nl <= maxFloat);
+    const F nr = one / nl;
+    l.nx = unit ? l.nx * nr : zero;
+    l.ny = unit ? l.ny * nr : one;
+    l.nz = unit ? l.nz * nr : zero;
+    const F d = l.nx * l.ux + l.ny * l.uy + l.nz * l.uz;
+    l.tx = l.ux - l.nx * d;
+    l.ty = l.uy - l.ny * d;
+    l.tz = l.uz - l.nz * d;
+    F len = l.tx * l.tx + l.ty * l.ty + l.tz * l.tz;
+    Lanes<W>::Sqrt(len);
+    l.usable = (len > zero + 1e-12f) & (len <= maxFloat);
+    const F tr = one / len;
+    l.tx = l.tx * tr;
+    l.ty = l.ty * tr;
+    l.tz = l.tz * tr;
+    const F cx = l.ny * l.tz - l.ty * l.nz;
+    const F cy = l.nz * l.tx - l.tz * l.nx;
+    const F cz = l.nx * l.ty - l.tx * l.ny;
+    const F side = cx * l.vx + cy * l.vy + cz * l.vz;
+    l.tw = side < zero ? zero - 1.0f : one;
+}
 
 #endif
 
@@ -155,7 +203,10 @@ CONTORT_WIDE inline __m256 WidePair(const float* low, const float* high) {
     return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(low)), _mm_loadu_ps(high), 1);
 }
 
-CONTORT_WIDE inline __m256 WideSelect(__m256 mask, __m256 a, __m256 b) { return _mm256_blendv_ps(b, a, mask); }
+template <>
+CONTORT_WIDE inline void Lanes<8>::Sqrt(F& v) {
+    v = reinterpret_cast<F>(_mm256_sqrt_ps(reinterpret_cast<__m256>(v)));
+}
 
 #endif
 
@@ -315,12 +366,6 @@ CONTORT_WIDE void TangentSolver::AccumulateWide(const Vector3* positions) {
 CONTORT_WIDE std::size_t TangentSolver::OrthogonaliseWide(const Vector3* normals, std::size_t count) {
     const Directions* sum = sums_.data();
     Vector4* out = tangents_.data();
-    const __m256 zero = _mm256_setzero_ps();
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256 minusOne = _mm256_set1_ps(-1.0f);
-    const __m256 maxFloat = _mm256_set1_ps(kFloatMax);
-    const __m256 shortNormal = _mm256_set1_ps(1e-6f);
-    const __m256 shortTangent = _mm256_set1_ps(1e-12f);
     std::size_t i = 0;
     // Sixteen-byte reads of the normals: the block must end before the last one.
     for (; i + 8 < count; i += 8) {
@@ -334,33 +379,17 @@ CONTORT_WIDE std::size_t TangentSolver::OrthogonaliseWide(const Vector3* normals
                vz = WidePair(sum[i + 2].v, sum[i + 6].v), vw = WidePair(sum[i + 3].v, sum[i + 7].v);
         WideTranspose(vx, vy, vz, vw);
 
-        const __m256 nl = _mm256_sqrt_ps(
-            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, nx), _mm256_mul_ps(ny, ny)), _mm256_mul_ps(nz, nz)));
-        const __m256 unit =
-            _mm256_and_ps(_mm256_cmp_ps(nl, shortNormal, _CMP_GT_OQ), _mm256_cmp_ps(nl, maxFloat, _CMP_LE_OQ));
-        const __m256 nr = _mm256_div_ps(one, nl);
-        nx = WideSelect(unit, _mm256_mul_ps(nx, nr), zero);
-        ny = WideSelect(unit, _mm256_mul_ps(ny, nr), one);
-        nz = WideSelect(unit, _mm256_mul_ps(nz, nr), zero);
-        const __m256 d =
-            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(nx, ux), _mm256_mul_ps(ny, uy)), _mm256_mul_ps(nz, uz));
-        __m256 tx = _mm256_sub_ps(ux, _mm256_mul_ps(nx, d));
-        __m256 ty = _mm256_sub_ps(uy, _mm256_mul_ps(ny, d));
-        __m256 tz = _mm256_sub_ps(uz, _mm256_mul_ps(nz, d));
-        const __m256 len = _mm256_sqrt_ps(
-            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(tx, tx), _mm256_mul_ps(ty, ty)), _mm256_mul_ps(tz, tz)));
-        const __m256 usable =
-            _mm256_and_ps(_mm256_cmp_ps(len, shortTangent, _CMP_GT_OQ), _mm256_cmp_ps(len, maxFloat, _CMP_LE_OQ));
-        const __m256 tr = _mm256_div_ps(one, len);
-        tx = _mm256_mul_ps(tx, tr);
-        ty = _mm256_mul_ps(ty, tr);
-        tz = _mm256_mul_ps(tz, tr);
-        const __m256 cx = _mm256_sub_ps(_mm256_mul_ps(ny, tz), _mm256_mul_ps(ty, nz));
-        const __m256 cy = _mm256_sub_ps(_mm256_mul_ps(nz, tx), _mm256_mul_ps(tz, nx));
-        const __m256 cz = _mm256_sub_ps(_mm256_mul_ps(nx, ty), _mm256_mul_ps(tx, ny));
-        const __m256 side =
-            _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(cx, vx), _mm256_mul_ps(cy, vy)), _mm256_mul_ps(cz, vz));
-        __m256 tw = WideSelect(_mm256_cmp_ps(side, zero, _CMP_LT_OQ), minusOne, one);
+        Lanes<8> l;
+        l.nx = reinterpret_cast<Lanes<8>::F>(nx), l.ny = reinterpret_cast<Lanes<8>::F>(ny),
+        l.nz = reinterpret_cast<Lanes<8>::F>(nz);
+        l.ux = reinterpret_cast<Lanes<8>::F>(ux), l.uy = reinterpret_cast<Lanes<8>::F>(uy),
+        l.uz = reinterpret_cast<Lanes<8>::F>(uz);
+        l.vx = reinterpret_cast<Lanes<8>::F>(vx), l.vy = reinterpret_cast<Lanes<8>::F>(vy),
+        l.vz = reinterpret_cast<Lanes<8>::F>(vz);
+        OrthogonaliseLanes(l);
+        __m256 tx = reinterpret_cast<__m256>(l.tx), ty = reinterpret_cast<__m256>(l.ty),
+               tz = reinterpret_cast<__m256>(l.tz), tw = reinterpret_cast<__m256>(l.tw);
+        const __m256 usable = reinterpret_cast<__m256>(l.usable);
         WideTranspose(tx, ty, tz, tw);
         _mm_storeu_ps(&out[i].x, _mm256_castps256_ps128(tx));
         _mm_storeu_ps(&out[i + 1].x, _mm256_castps256_ps128(ty));
@@ -468,12 +497,6 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordin
     std::size_t i = 0;
 #endif
 #if defined(__SSE2__)
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 minusOne = _mm_set1_ps(-1.0f);
-    const __m128 maxFloat = _mm_set1_ps(kFloatMax);
-    const __m128 shortNormal = _mm_set1_ps(1e-6f);
-    const __m128 shortTangent = _mm_set1_ps(1e-12f);
     for (; i + 4 <= count; i += 4) {
         __m128 nx = Load3(normals[i]), ny = Load3(normals[i + 1]), nz = Load3(normals[i + 2]),
                nw = Load3(normals[i + 3]);
@@ -485,29 +508,17 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordin
                vw = _mm_load_ps(sum[i + 3].v);
         _MM_TRANSPOSE4_PS(vx, vy, vz, vw);
 
-        const __m128 nl =
-            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, nx), _mm_mul_ps(ny, ny)), _mm_mul_ps(nz, nz)));
-        const __m128 unit = _mm_and_ps(_mm_cmpgt_ps(nl, shortNormal), _mm_cmple_ps(nl, maxFloat));
-        const __m128 nr = _mm_div_ps(one, nl);
-        nx = Select(unit, _mm_mul_ps(nx, nr), zero);
-        ny = Select(unit, _mm_mul_ps(ny, nr), one);
-        nz = Select(unit, _mm_mul_ps(nz, nr), zero);
-        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, ux), _mm_mul_ps(ny, uy)), _mm_mul_ps(nz, uz));
-        __m128 tx = _mm_sub_ps(ux, _mm_mul_ps(nx, d));
-        __m128 ty = _mm_sub_ps(uy, _mm_mul_ps(ny, d));
-        __m128 tz = _mm_sub_ps(uz, _mm_mul_ps(nz, d));
-        const __m128 len =
-            _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(tx, tx), _mm_mul_ps(ty, ty)), _mm_mul_ps(tz, tz)));
-        const __m128 usable = _mm_and_ps(_mm_cmpgt_ps(len, shortTangent), _mm_cmple_ps(len, maxFloat));
-        const __m128 tr = _mm_div_ps(one, len);
-        tx = _mm_mul_ps(tx, tr);
-        ty = _mm_mul_ps(ty, tr);
-        tz = _mm_mul_ps(tz, tr);
-        const __m128 cx = _mm_sub_ps(_mm_mul_ps(ny, tz), _mm_mul_ps(ty, nz));
-        const __m128 cy = _mm_sub_ps(_mm_mul_ps(nz, tx), _mm_mul_ps(tz, nx));
-        const __m128 cz = _mm_sub_ps(_mm_mul_ps(nx, ty), _mm_mul_ps(tx, ny));
-        const __m128 side = _mm_add_ps(_mm_add_ps(_mm_mul_ps(cx, vx), _mm_mul_ps(cy, vy)), _mm_mul_ps(cz, vz));
-        __m128 tw = Select(_mm_cmplt_ps(side, zero), minusOne, one);
+        Lanes<4> l;
+        l.nx = reinterpret_cast<Lanes<4>::F>(nx), l.ny = reinterpret_cast<Lanes<4>::F>(ny),
+        l.nz = reinterpret_cast<Lanes<4>::F>(nz);
+        l.ux = reinterpret_cast<Lanes<4>::F>(ux), l.uy = reinterpret_cast<Lanes<4>::F>(uy),
+        l.uz = reinterpret_cast<Lanes<4>::F>(uz);
+        l.vx = reinterpret_cast<Lanes<4>::F>(vx), l.vy = reinterpret_cast<Lanes<4>::F>(vy),
+        l.vz = reinterpret_cast<Lanes<4>::F>(vz);
+        OrthogonaliseLanes(l);
+        __m128 tx = reinterpret_cast<__m128>(l.tx), ty = reinterpret_cast<__m128>(l.ty),
+               tz = reinterpret_cast<__m128>(l.tz), tw = reinterpret_cast<__m128>(l.tw);
+        const __m128 usable = reinterpret_cast<__m128>(l.usable);
         _MM_TRANSPOSE4_PS(tx, ty, tz, tw);
         _mm_storeu_ps(&out[i].x, tx);
         _mm_storeu_ps(&out[i + 1].x, ty);
