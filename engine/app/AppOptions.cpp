@@ -44,6 +44,17 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     if (!out.screenshot.empty() && out.headless) return fail("--screenshot needs the window backend (drop --headless)");
     if (out.autoplay && !out.input.empty()) return fail("--autoplay and --input cannot be used together");
     if (out.scene.empty()) return fail("--scene: a scene path is required");
+    // The record would be written over the very file being read, or mixed into the trace.
+    auto same = [](const std::string& a, const std::string& b) {
+        std::error_code ec;
+        if (a.empty() || b.empty()) return false;
+        const auto full = [&ec](const std::string& p) {
+            return std::filesystem::weakly_canonical(std::filesystem::absolute(p, ec), ec);
+        };
+        return full(a) == full(b);
+    };
+    if (same(out.record, out.input)) return fail("--record and --input name the same file");
+    if (same(out.record, out.trace)) return fail("--record and --trace name the same file");
     return std::nullopt;
 }
 

@@ -49,6 +49,8 @@ TEST(AppOptionsTest, BadOptionsExitWithTwo) {
         {"--screenshot", "a.png"},
         {"--screenshot", "a.png", "--frames", "3", "--headless"},
         {"--autoplay", "--input", "/etc/hostname"},
+        {"--input", "/etc/hostname", "--record", "/etc/../etc/hostname"},
+        {"--record", "run.ndjson", "--trace", "./run.ndjson"},
     };
     for (auto& args : bad) {
         AppOptions o;
