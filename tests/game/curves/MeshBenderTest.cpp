@@ -28,6 +28,7 @@ namespace Math = engine::Math;
 
 using curve_test::ErrorText;
 using curve_test::Node;
+using curve_test::WalkSpline;
 
 namespace {
 
@@ -75,30 +76,6 @@ struct ReferenceFill {
     std::vector<Vector3> positions;
     std::vector<Vector3> normals;
 };
-
-CurveSample WalkCurve(const CubicBezierCurve& curve, float d) {
-    const auto& samples = curve.Samples();
-    const CurveSample* previous = &samples.front();
-    for (const CurveSample& s : samples) {
-        if (s.distanceInCurve >= d) {
-            const float f = s == *previous ? 0.0f
-                                           : (d - previous->distanceInCurve) /
-                                                 (s.distanceInCurve - previous->distanceInCurve);
-            return CurveSample::Lerp(*previous, s, f);
-        }
-        previous = &s;
-    }
-    throw std::runtime_error("Can't find curve samples.");
-}
-
-CurveSample WalkSpline(const Spline& spline, float d) {
-    for (const auto& curve : spline.GetCurves()) {
-        if (curve->Length() < d && d < curve->Length() + 0.0001f) d = curve->Length();
-        if (d <= curve->Length()) return WalkCurve(*curve, d);
-        d -= curve->Length();
-    }
-    throw std::runtime_error("Something went wrong with GetSampleAtDistance.");
-}
 
 ReferenceFill FillOnceByTheBook(const SourceMesh& source, const Spline& spline, float intervalStart) {
     std::map<float, CurveSample> cache;

@@ -33,22 +33,6 @@ void ExpectSameSample(const CurveSample& actual, const CurveSample& expected) {
     EXPECT_EQ(actual.timeInCurve, expected.timeInCurve);
 }
 
-// The lookup as the curve model defines it: walk the table from the start.
-CurveSample WalkToDistance(const CubicBezierCurve& curve, float d) {
-    const auto& samples = curve.Samples();
-    const CurveSample* previous = &samples.front();
-    for (const CurveSample& s : samples) {
-        if (s.distanceInCurve >= d) {
-            const float f = s == *previous ? 0.0f
-                                           : (d - previous->distanceInCurve) /
-                                                 (s.distanceInCurve - previous->distanceInCurve);
-            return CurveSample::Lerp(*previous, s, f);
-        }
-        previous = &s;
-    }
-    throw std::runtime_error("Can't find curve samples.");
-}
-
 // Three nodes: a bend in the xz plane, then a straight run.
 class SplineTest : public ::testing::Test {
 protected:
@@ -115,7 +99,7 @@ TEST_F(SplineTest, DistanceLookupIsExactlyTheWalk) {
         std::vector<float> ds{0.0f, curve.Length()};
         for (const CurveSample& s : curve.Samples()) ds.push_back(s.distanceInCurve);
         for (int k = 0; k < 200; ++k) ds.push_back(distance(random));
-        for (float d : ds) ExpectSameSample(curve.GetSampleAtDistance(d), WalkToDistance(curve, d));
+        for (float d : ds) ExpectSameSample(curve.GetSampleAtDistance(d), curve_test::WalkCurve(curve, d));
     }
 }
 
