@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -34,10 +36,27 @@ using nlohmann::json;
 const fs::path kHere = fs::path(__FILE__).parent_path();
 const fs::path kAssets = CONTORT_DEFAULT_ASSETS;
 
+/// Store folders of this process, each its own (ctest runs the cases side by side as separate
+/// processes), removed when the process ends.
+struct DataFolders {
+    std::vector<fs::path> made;
+    ~DataFolders() {
+        std::error_code ignored;
+        for (const fs::path& folder : made) fs::remove_all(folder, ignored);
+    }
+    fs::path Make(int levelIndex) {
+        const fs::path folder = fs::temp_directory_path() / ("contort-items-" + std::to_string(::getpid()) + "-" +
+                                                             std::to_string(made.size()) + "-" +
+                                                             std::to_string(levelIndex));
+        fs::remove_all(folder);
+        made.push_back(folder);
+        return folder;
+    }
+} dataFolders;
+
 /// The game headless on the shipped assets, at the level `levelIndex` of the main scene's list.
 std::unique_ptr<engine::App> StartGame(const fs::path& script, int levelIndex) {
-    const fs::path data = fs::temp_directory_path() / ("contort-items-" + std::to_string(levelIndex));
-    fs::remove_all(data);
+    const fs::path data = dataFolders.Make(levelIndex);
     if (levelIndex > 0) engine::Store(data).SetInt("levelNumber", levelIndex);
     engine::AppOptions options;
     options.headless = true;
