@@ -23,9 +23,21 @@ const Pair kPairs[] = {
     {"BM_ControllerMoveBruteForce", "BM_ControllerMove", ">=", 20.0},
     {"BM_BendFillOnceReference", "BM_BendFillOnce", ">=", 8.0},
     {"BM_BendFillOnce", "BM_BendCopyFloor", "<=", 6.0},
+    {"BM_BendFillOnceTeam/1", "BM_BendCopyFloor", nullptr, 0.0},
+    {"BM_BendFillOnceTeam/2", "BM_BendCopyFloor", nullptr, 0.0},
+    {"BM_BendFillOnceTeam/8", "BM_BendCopyFloor", nullptr, 0.0},
     {"BM_ContortFrame", "BM_HeadlessFrame", "<=", 3.0},
     {"BM_MeshRecalculateTangents", "BM_TangentSolver", nullptr, 0.0},
 };
+
+// A benchmark's name without the "/real_time" that timing by the wall clock adds to it.
+std::string PlainName(std::string name) {
+    const std::string suffix = "/real_time";
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+        name.erase(name.size() - suffix.size());
+    }
+    return name;
+}
 
 /// Console output plus a record of each benchmark's real time per iteration.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -33,8 +45,7 @@ public:
     std::map<std::string, double> times;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration && r.iterations > 0) times[PlainName(r.benchmark_name())] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };

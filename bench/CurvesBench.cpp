@@ -4,6 +4,8 @@
 // Read them as ratios of one run: BM_BendFillOnceReference / BM_BendFillOnce (at least 8) and
 // BM_BendFillOnce / BM_BendCopyFloor; BM_SplineSampleAtDistanceWalk / BM_SplineSampleAtDistance;
 // BM_MeshRecalculateTangents / BM_TangentSolver (the fill's tangent part against the mesh's own).
+// The production fill shares its work among the default team's threads, so the fills are timed
+// by the wall clock; BM_BendFillOnceTeam shows the same fill alone (1) and with 2 or 8 threads.
 
 #include "curves/CubicBezierCurve.h"
 #include "curves/MeshBender.h"
@@ -11,6 +13,7 @@
 #include "curves/SourceMesh.h"
 #include "curves/Spline.h"
 #include "curves/TangentSolver.h"
+#include "engine/async/WorkTeam.h"
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Mesh.h"
@@ -141,6 +144,8 @@ struct BendScene {
     }
 };
 
+// The production fill, its work shared by the default team (whose threads spin between jobs
+// as briefly as they do between a frame's two shared steps), so measured in wall-clock time.
 void BM_BendFillOnce(benchmark::State& state) {
     BendScene s;
     std::int64_t frame = 0;
@@ -151,7 +156,23 @@ void BM_BendFillOnce(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
 }
-BENCHMARK(BM_BendFillOnce)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BendFillOnce)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same fill on the calling thread alone (argument 1), or shared by a team of that many threads.
+void BM_BendFillOnceTeam(benchmark::State& state) {
+    BendScene s;
+    const auto size = static_cast<unsigned>(state.range(0));
+    engine::WorkTeam team(size);
+    s.bender->SetTeam(size > 1 ? &team : nullptr);
+    std::int64_t frame = 0;
+    for (auto _ : state) {
+        s.bender->SetInterval(s.spline, FrameStart(frame++));
+        s.bender->Compute();
+        benchmark::DoNotOptimize(s.bender->result()->vertices().data());
+    }
+    state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
+}
+BENCHMARK(BM_BendFillOnceTeam)->Unit(benchmark::kMicrosecond)->UseRealTime()->Arg(1)->Arg(2)->Arg(8);
 
 // ---- The straightforward fill, as the curve model defines it ----
 
@@ -273,6 +294,23 @@ void BM_TangentSolver(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * mesh.vertexCount());
 }
 BENCHMARK(BM_TangentSolver)->Unit(benchmark::kMicrosecond);
+
+// The tangent part shared by a team of the argument's size.
+void BM_TangentSolverShared(benchmark::State& state) {
+    BendScene s;
+    s.bender->SetInterval(s.spline, FrameStart(0));
+    s.bender->Compute();
+    Mesh mesh = *s.bender->result();
+    TangentSolver solver;
+    engine::WorkTeam team(static_cast<unsigned>(state.range(0)));
+    solver.SetTeam(&team);
+    for (auto _ : state) {
+        solver.Recalculate(mesh, true);
+        benchmark::DoNotOptimize(mesh.tangents().data());
+    }
+    state.SetItemsProcessed(state.iterations() * mesh.vertexCount());
+}
+BENCHMARK(BM_TangentSolverShared)->Unit(benchmark::kMicrosecond)->UseRealTime()->Arg(2)->Arg(4);
 
 void BM_MeshRecalculateTangents(benchmark::State& state) {
     BendScene s;

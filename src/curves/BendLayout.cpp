@@ -340,31 +340,80 @@ void BendLayout::Build(const std::vector<MeshVertex>& vertices) {
     built_ = true;
 }
 
-void BendLayout::Bend(std::span<const Slot> slots, std::vector<Vector3>& positions, std::vector<Vector3>& normals) {
+void BendLayout::Bend(std::span<const Slot> slots, std::vector<Vector3>& positions, std::vector<Vector3>& normals,
+                      engine::WorkTeam* team, std::size_t verticesPerPart, PositionBox* box) {
+    positions.resize(count_);
+    normals.resize(count_);
+#if defined(__x86_64__)
+    const bool wide = UseWide();
+#else
+    const bool wide = false;
+#endif
+    // The bent lists are only needed by the paths that do not write runs straight out.
+    if (!(inRuns_ && wide) && outX_.size() != count_) {
+        for (auto* out : {&outX_, &outY_, &outZ_, &outNX_, &outNY_, &outNZ_}) out->resize(count_);
+    }
+
+    // Parts of about equal vertex counts, cut between runs (or slots) so that none shares one.
+    const std::vector<int>& begins = inRuns_ ? runBegin_ : slotBegin_;
+    const std::size_t units = begins.empty() ? 0 : begins.size() - 1;
+    if (units == 0) {
+        if (box) *box = PositionBox{};
+        return;
+    }
+    const std::size_t parts = team ? team->PartsFor(count_, verticesPerPart) : 1;
+    cuts_.assign(1, 0);
+    for (std::size_t k = 1; k < parts; ++k) {
+        const auto at = static_cast<int>(count_ * k / parts);
+        const auto cut = static_cast<std::size_t>(std::lower_bound(begins.begin(), begins.end() - 1, at) - begins.begin());
+        cuts_.push_back(std::max(cut, cuts_.back()));
+    }
+    cuts_.push_back(units);
+    boxes_.resize(parts);
+    PositionBox* partBox = box ? boxes_.data() : nullptr;
+    if (parts > 1) {
+        team->Run(static_cast<unsigned>(parts), [&](unsigned k) {
+            BendPart(slots, cuts_[k], cuts_[k + 1], wide, positions, normals, partBox ? partBox + k : nullptr);
+        });
+    } else {
+        BendPart(slots, 0, units, wide, positions, normals, partBox);
+    }
+    if (!box) return;
+    if (!inRuns_) {
+        // Scattered writes: one pass over the finished list.
+        *box = PositionBox::Of(positions, 0, positions.size());
+        return;
+    }
+    *box = boxes_[0];
+    for (std::size_t k = 1; k < parts; ++k) box->Merge(boxes_[k]);
+}
+
+void BendLayout::BendPart(std::span<const Slot> slots, std::size_t first, std::size_t last, bool wide,
+                          std::vector<Vector3>& positions, std::vector<Vector3>& normals, PositionBox* box) {
+    auto boxed = [&] {
+        if (box) *box = PositionBox::Of(positions, static_cast<std::size_t>(runBegin_[first]),
+                                        static_cast<std::size_t>(runBegin_[last]));
+    };
     const float* __restrict y = y_.data();
     const float* __restrict z = z_.data();
     const float* __restrict nx = nx_.data();
     const float* __restrict ny = ny_.data();
     const float* __restrict nz = nz_.data();
-    positions.resize(count_);
-    normals.resize(count_);
 #if defined(__x86_64__)
-    const bool wide = UseWide();
     if (inRuns_ && wide) {
-        for (std::size_t r = 0; r + 1 < runBegin_.size(); ++r) {
+        for (std::size_t r = first; r < last; ++r) {
             const auto k = static_cast<std::size_t>(runSlot_[r]);
             if (k >= slots.size()) continue;
             WideBendRunInPlace(slots[k], runBegin_[r], runBegin_[r + 1], y, z, nx, ny, nz, &positions.data()->x,
                                &normals.data()->x);
         }
+        boxed();
         return;
     }
+#else
+    (void)wide;
 #endif
 
-    // The bent lists are only needed from here on: sized on first use.
-    if (outX_.size() != count_) {
-        for (auto* out : {&outX_, &outY_, &outZ_, &outNX_, &outNY_, &outNZ_}) out->resize(count_);
-    }
     float* __restrict ox = outX_.data();
     float* __restrict oy = outY_.data();
     float* __restrict oz = outZ_.data();
@@ -372,17 +421,20 @@ void BendLayout::Bend(std::span<const Slot> slots, std::vector<Vector3>& positio
     float* __restrict ony = outNY_.data();
     float* __restrict onz = outNZ_.data();
     if (inRuns_) {
-        for (std::size_t r = 0; r + 1 < runBegin_.size(); ++r) {
+        for (std::size_t r = first; r < last; ++r) {
             const auto k = static_cast<std::size_t>(runSlot_[r]);
             if (k >= slots.size()) continue;
             BendRun(slots[k], runBegin_[r], runBegin_[r + 1], y, z, nx, ny, nz, ox, oy, oz, onx, ony, onz);
         }
-        Interleave(ox, oy, oz, count_, &positions.data()->x);
-        Interleave(onx, ony, onz, count_, &normals.data()->x);
+        const auto from = static_cast<std::size_t>(runBegin_[first]);
+        const auto n = static_cast<std::size_t>(runBegin_[last]) - from;
+        Interleave(ox + from, oy + from, oz + from, n, &positions.data()[from].x);
+        Interleave(onx + from, ony + from, onz + from, n, &normals.data()[from].x);
+        boxed();
         return;
     }
 
-    for (std::size_t k = 0; k + 1 < slotBegin_.size() && k < slots.size(); ++k) {
+    for (std::size_t k = first; k < last && k < slots.size(); ++k) {
 #if defined(__x86_64__)
         if (wide) {
             WideBendRun(slots[k], slotBegin_[k], slotBegin_[k + 1], y, z, nx, ny, nz, ox, oy, oz, onx, ony, onz);
@@ -394,7 +446,7 @@ void BendLayout::Bend(std::span<const Slot> slots, std::vector<Vector3>& positio
     Vector3* __restrict outPosition = positions.data();
     Vector3* __restrict outNormal = normals.data();
     const int* __restrict order = order_.data();
-    for (std::size_t j = 0; j < count_; ++j) {
+    for (auto j = static_cast<std::size_t>(slotBegin_[first]); j < static_cast<std::size_t>(slotBegin_[last]); ++j) {
         const auto i = static_cast<std::size_t>(order[j]);
         outPosition[i] = Vector3(ox[j], oy[j], oz[j]);
         outNormal[i] = Vector3(onx[j], ony[j], onz[j]);

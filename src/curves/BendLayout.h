@@ -1,6 +1,8 @@
 #pragma once
 
 #include "curves/MeshVertex.h"
+#include "curves/PositionBox.h"
+#include "engine/async/WorkTeam.h"
 #include "engine/core/Math.h"
 
 #include <cstddef>
@@ -34,9 +36,15 @@ public:
     const std::vector<float>& distinctX() const { return distinctX_; }
 
     /// Bends every vertex at its slot: positions[i] and normals[i] are the position and normal
-    /// of GetBent(vertex i). Both lists are resized to the vertex count.
+    /// of GetBent(vertex i). Both lists are resized to the vertex count. With a `team`, its
+    /// threads bend ranges of at least `verticesPerPart` vertices side by side, to the same bits.
+    /// A `box` receives the box of the bent positions (as PositionBox::Of over all of them),
+    /// found by each part while what it wrote is at hand.
     void Bend(std::span<const Slot> slots, std::vector<engine::Vector3>& positions,
-              std::vector<engine::Vector3>& normals);
+              std::vector<engine::Vector3>& normals, engine::WorkTeam* team = nullptr,
+              std::size_t verticesPerPart = kVerticesPerPart, PositionBox* box = nullptr);
+    /// The fewest vertices worth a thread of their own.
+    static constexpr std::size_t kVerticesPerPart = 2048;
 
     /// Whether Bend may use eight-wide vectors where the processor has them (it may by default;
     /// this exists for tests, to check the four-wide path on the same machine). Both give the
@@ -44,6 +52,12 @@ public:
     static void AllowWideVectors(bool allowed);
 
 private:
+    // Bends the runs (or slots) [first, last) and writes their vertices out; where they lie in
+    // one range of the lists (runs), `box` receives that range's box.
+    void BendPart(std::span<const Slot> slots, std::size_t first, std::size_t last, bool wide,
+                  std::vector<engine::Vector3>& positions, std::vector<engine::Vector3>& normals,
+                  PositionBox* box);
+
     bool built_ = false;
     const MeshVertex* data_ = nullptr;
     std::size_t count_ = 0;
@@ -57,4 +71,7 @@ private:
     // first needs them: runs bent eight-wide go straight into the caller's lists).
     std::vector<float> y_, z_, nx_, ny_, nz_;
     std::vector<float> outX_, outY_, outZ_, outNX_, outNY_, outNZ_;
+    // Part k of a shared bend takes the runs (or slots) cuts_[k] .. cuts_[k + 1].
+    std::vector<std::size_t> cuts_;
+    std::vector<PositionBox> boxes_;  // per part
 };

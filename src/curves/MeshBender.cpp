@@ -182,18 +182,20 @@ void MeshBender::FillOnce() {
     // with the sample's orientation, computed once instead of once per vertex.
     const float minX = source.MinX();
     if (useSpline_) {
-        sampler_.Sample(*spline_, intervalStart_, minX, layout_.distinctX(), slots_);
+        sampler_.Sample(*spline_, intervalStart_, minX, layout_.distinctX(), slots_, team_);
     } else {
-        sampler_.Sample(*curve_, minX, layout_.distinctX(), slots_);
+        sampler_.Sample(*curve_, minX, layout_.distinctX(), slots_, team_);
     }
-    layout_.Bend(slots_, positions_, normals_);
+    PositionBox box;
+    layout_.Bend(slots_, positions_, normals_, team_, BendLayout::kVerticesPerPart, &box);
+    tangents_.SetTeam(team_);
 
     const auto& triangles = source.Triangles();
     // The faces only need writing again when the source or its mesh has changed since the last fill.
     const engine::Mesh& sourceMesh = *source.Mesh();
     const bool layoutKept = layoutSource_ == &sourceMesh && layoutSourceVersion_ == sourceMesh.version();
     MeshUtility::Update(*result_, sourceMesh, triangles ? &*triangles : nullptr, &positions_, &normals_, {},
-                        &tangents_, layoutKept);
+                        &tangents_, layoutKept, &box);
     layoutSource_ = &sourceMesh;
     layoutSourceVersion_ = sourceMesh.version();
 }

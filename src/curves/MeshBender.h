@@ -8,6 +8,7 @@
 #include "curves/SourceMesh.h"
 #include "curves/Spline.h"
 #include "curves/TangentSolver.h"
+#include "engine/async/WorkTeam.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
@@ -70,6 +71,11 @@ public:
     /// The source's build has handed back (or failed): a later fill may go on.
     void OnBuildData();
 
+    /// The threads that share fill once's work on large sources (nullptr: the main thread
+    /// alone). The default team unless set; the result is the same either way.
+    void SetTeam(engine::WorkTeam* team) { team_ = team; }
+    engine::WorkTeam* team() const { return team_; }
+
     /// The mesh the bender writes.
     const std::shared_ptr<engine::Mesh>& result() const { return result_; }
     /// The spline followed, if any and still alive.
@@ -113,6 +119,7 @@ private:
     std::vector<engine::Vector3> positions_;  // scratch, swapped with the mesh's buffers
     std::vector<engine::Vector3> normals_;
     TangentSolver tangents_;
+    engine::WorkTeam* team_ = &engine::WorkTeam::Default();
     // The source mesh, and its version, from which fill once last wrote the result's faces.
     const engine::Mesh* layoutSource_ = nullptr;
     std::uint64_t layoutSourceVersion_ = 0;

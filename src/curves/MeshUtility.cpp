@@ -9,9 +9,6 @@
 #include <string>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 using engine::Bounds;
 using engine::Mesh;
@@ -34,76 +31,20 @@ bool SameIndexLayout(const Mesh& mesh, const std::vector<int>& buffer, const std
     return mesh.indexBuffer() == buffer;
 }
 
-// The mesh's own bounds recalculation, four vertices at a time: the same comparisons (a
-// coordinate replaces the running one only when it is smaller, or larger), so the same box
-// up to the sign of a zero; a NaN counts only as the first vertex's, as there. Returns the
-// largest size of any coordinate, or infinity when one is not a number (or is not known).
-float RecalculateBounds(Mesh& mesh) {
-    constexpr float kUnknown = std::numeric_limits<float>::infinity();
+// The mesh's own bounds recalculation, from the box the caller found or four vertices at a time
+// (the same box up to the sign of a zero). Returns the largest size of any coordinate, or
+// infinity when one is not a number (or is not known).
+float RecalculateBounds(Mesh& mesh, const PositionBox* known) {
     const std::vector<Vector3>& v = mesh.vertices();
-    const std::size_t n = v.size();
-    if (n < 8) {
+    if (!known && v.size() < 8) {
         mesh.RecalculateBounds();
-        return kUnknown;
+        return std::numeric_limits<float>::infinity();
     }
-    bool nan = false;
-    Vector3 lo = v[0];
-    Vector3 hi = v[0];
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Four vertices are twelve floats, x y z x | y z x y | z x y z: one running minimum and
-    // maximum per pattern, all starting from the first vertex.
-    const __m128 a0 = _mm_setr_ps(lo.x, lo.y, lo.z, lo.x);
-    const __m128 a1 = _mm_setr_ps(lo.y, lo.z, lo.x, lo.y);
-    const __m128 a2 = _mm_setr_ps(lo.z, lo.x, lo.y, lo.z);
-    __m128 min0 = a0, min1 = a1, min2 = a2, max0 = a0, max1 = a1, max2 = a2;
-    __m128 unordered = _mm_setzero_ps();
-    const float* p = &v.data()->x;
-    for (; i + 4 <= n; i += 4) {
-        const __m128 l0 = _mm_loadu_ps(p + 3 * i);
-        const __m128 l1 = _mm_loadu_ps(p + 3 * i + 4);
-        const __m128 l2 = _mm_loadu_ps(p + 3 * i + 8);
-        unordered = _mm_or_ps(unordered, _mm_or_ps(_mm_cmpunord_ps(l0, l1), _mm_cmpunord_ps(l2, l2)));
-        // minps(a, b) is a < b ? a : b, the scalar rule with the new coordinate first.
-        min0 = _mm_min_ps(l0, min0);
-        min1 = _mm_min_ps(l1, min1);
-        min2 = _mm_min_ps(l2, min2);
-        max0 = _mm_max_ps(l0, max0);
-        max1 = _mm_max_ps(l1, max1);
-        max2 = _mm_max_ps(l2, max2);
-    }
-    nan = _mm_movemask_ps(unordered) != 0;
-    alignas(16) float m[3][4], x[3][4];
-    _mm_store_ps(m[0], min0);
-    _mm_store_ps(m[1], min1);
-    _mm_store_ps(m[2], min2);
-    _mm_store_ps(x[0], max0);
-    _mm_store_ps(x[1], max1);
-    _mm_store_ps(x[2], max2);
-    // Where each coordinate sits in the three patterns.
-    static constexpr int kAt[3][4][2] = {{{0, 0}, {0, 3}, {1, 2}, {2, 1}},
-                                         {{0, 1}, {1, 0}, {1, 3}, {2, 2}},
-                                         {{0, 2}, {1, 1}, {2, 0}, {2, 3}}};
-    for (int c = 0; c < 3; ++c) {
-        for (const auto& at : kAt[c]) {
-            const float low = m[at[0]][at[1]];
-            const float high = x[at[0]][at[1]];
-            if (low < lo[c]) lo[c] = low;
-            if (hi[c] < high) hi[c] = high;
-        }
-    }
-#endif
-    for (; i < n; ++i) {
-        nan = nan || std::isnan(v[i].x) || std::isnan(v[i].y) || std::isnan(v[i].z);
-        lo = glm::min(lo, v[i]);
-        hi = glm::max(hi, v[i]);
-    }
+    const PositionBox box = known ? *known : PositionBox::Of(v, 0, v.size());
     Bounds bounds;
-    bounds.SetMinMax(lo, hi);
+    bounds.SetMinMax(box.lo, box.hi);
     mesh.SetBounds(bounds);
-    if (nan) return kUnknown;
-    const Vector3 size = glm::max(glm::abs(lo), glm::abs(hi));
-    return std::max(size.x, std::max(size.y, size.z));
+    return box.Largest();
 }
 
 // Positions and normals from the given lists (moved in) or from the source.
@@ -128,11 +69,11 @@ std::vector<int> MeshUtility::GetReversedTriangles(const Mesh& mesh) {
 
 void MeshUtility::Update(Mesh& mesh, const Mesh& source, const std::vector<int>* triangles,
                          std::vector<Vector3>* vertices, std::vector<Vector3>* normals, const UVLists& uvs,
-                         TangentSolver* tangents, bool layoutKept) {
+                         TangentSolver* tangents, bool layoutKept, const PositionBox* box) {
     if (&mesh == &source) {
         // Writing a mesh from itself: read from a snapshot, since the mesh is emptied first.
         const Mesh snapshot = source;
-        Update(mesh, snapshot, triangles, vertices, normals, uvs, tangents, false);
+        Update(mesh, snapshot, triangles, vertices, normals, uvs, tangents, false, box);
         return;
     }
 
@@ -145,7 +86,7 @@ void MeshUtility::Update(Mesh& mesh, const Mesh& source, const std::vector<int>*
         // Faces, sub-meshes and texture sets are those the last update wrote and nobody has
         // changed them since: only what moves is written.
         SetPositionsAndNormals(mesh, source, vertices, normals);
-        const float largest = RecalculateBounds(mesh);
+        const float largest = RecalculateBounds(mesh, vertices ? box : nullptr);
         tangents->Recalculate(mesh, true, largest);
         return;
     }
@@ -207,7 +148,7 @@ void MeshUtility::Update(Mesh& mesh, const Mesh& source, const std::vector<int>*
         if (!set) Refused(mesh, "the triangles");
     }
 
-    const float largest = RecalculateBounds(mesh);
+    const float largest = RecalculateBounds(mesh, vertices ? box : nullptr);
     if (tangents) {
         // Faces and texture coordinates the solver already knows need no second comparison.
         tangents->Recalculate(mesh, untouched && keepTriangles && uvKept, largest);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "curves/PositionBox.h"
 #include "curves/TangentSolver.h"
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
@@ -27,8 +28,11 @@ public:
     /// same mesh gives the same tangents faster. With `layoutKept` the caller vouches that
     /// `triangles`, texture lists and the source's sub-meshes and texture sets are those of its
     /// previous update of `mesh` through `tangents`; if the mesh is untouched since, its faces
-    /// and texture sets are then left as they are without comparing them again.
+    /// and texture sets are then left as they are without comparing them again. A `box` of the
+    /// given positions (PositionBox::Of over all of them, or merged from ranges) spares the
+    /// bounds pass over them.
     static void Update(engine::Mesh& mesh, const engine::Mesh& source, const std::vector<int>* triangles,
                        std::vector<engine::Vector3>* vertices, std::vector<engine::Vector3>* normals,
-                       const UVLists& uvs = {}, TangentSolver* tangents = nullptr, bool layoutKept = false);
+                       const UVLists& uvs = {}, TangentSolver* tangents = nullptr, bool layoutKept = false,
+                       const PositionBox* box = nullptr);
 };

@@ -343,7 +343,7 @@ void SlotSampler::Start(std::size_t count, std::vector<BendLayout::Slot>& slots)
 }
 
 void SlotSampler::Sample(const Spline& spline, float intervalStart, float minX, std::span<const float> distinctX,
-                         std::vector<BendLayout::Slot>& slots) {
+                         std::vector<BendLayout::Slot>& slots, engine::WorkTeam* team) {
     const std::size_t count = distinctX.size();
     Start(count, slots);
     const auto& curves = spline.GetCurves();
@@ -377,18 +377,18 @@ void SlotSampler::Sample(const Spline& spline, float intervalStart, float minX, 
         // Outside the spline, or lost in the walk: the lookup itself raises its error.
         if (!found) PickFromSample(spline.GetSampleAtDistance(d), k);
     }
-    Finish(slots);
+    Finish(slots, team);
 }
 
 void SlotSampler::Sample(const CubicBezierCurve& curve, float minX, std::span<const float> distinctX,
-                         std::vector<BendLayout::Slot>& slots) {
+                         std::vector<BendLayout::Slot>& slots, engine::WorkTeam* team) {
     const std::size_t count = distinctX.size();
     Start(count, slots);
     signed char ordered = -1;
     for (std::size_t k = 0; k < count; ++k) {
         PickInCurve(curve, ordered, std::min(distinctX[k] - minX, curve.Length()), k);
     }
-    Finish(slots);
+    Finish(slots, team);
 }
 
 // CubicBezierCurve::GetSampleAtDistance up to the blend: the first table sample at or beyond
@@ -446,33 +446,47 @@ void SlotSampler::PickFromSample(const CurveSample& sample, std::size_t k) {
     picks_[k] = Pick{&rest, &rest, 0.0f, 0.0f, 0.0f};
 }
 
-void SlotSampler::Finish(std::vector<BendLayout::Slot>& slots) {
+void SlotSampler::Finish(std::vector<BendLayout::Slot>& slots, engine::WorkTeam* team) {
     const std::size_t count = picks_.size();
+    const unsigned parts = team ? team->PartsFor(count, kSlotsPerPart) : 1;
+    if (parts > 1) {
+        // Cut at whole blocks of eight, so that every part but the last fills its lanes.
+        auto cut = [count, parts](unsigned k) { return k == parts ? count : (count * k / parts) / 8 * 8; };
+        team->Run(parts, [&](unsigned k) { FinishRange(slots.data(), cut(k), cut(k + 1)); });
+    } else {
+        FinishRange(slots.data(), 0, count);
+    }
+    for (const auto& [k, slot] : direct_) slots[k] = slot;
+}
+
+void SlotSampler::FinishRange(BendLayout::Slot* slots, std::size_t from, std::size_t to) {
     // Math::AngleAxis(roll, axis) for the slot's roll about x here, and about z in the lanes:
     // one sine and one cosine of the same half angle. A loop of its own, so that the calls of
     // successive slots overlap.
     static const Vector3 xAxis = UnitAxis(Vector3(1, 0, 0));
-    for (std::size_t k = 0; k < count; ++k) {
-        Pick& p = picks_[k];
+    Pick* picks = picks_.data();
+    for (std::size_t k = from; k < to; ++k) {
+        Pick& p = picks[k];
         const float half = glm::radians(Math::Lerp(p.a->roll, p.b->roll, p.t)) * 0.5f;
         p.cosHalfRoll = std::cos(half);
         p.sinHalfRoll = std::sin(half);
         slots[k].roll = Quaternion(p.cosHalfRoll, xAxis * p.sinHalfRoll);
     }
+    const std::size_t count = to - from;
     if (count > 0) {
 #if defined(CONTORT_SLOT_LANES)
 #if defined(CONTORT_SLOT_AVX2)
         if (UsesAvx2()) {
-            SampleAvx2(picks_.data(), count, slots.data());
+            SampleAvx2(picks + from, count, slots + from);
         } else {
-            SampleSse2(picks_.data(), count, slots.data());
+            SampleSse2(picks + from, count, slots + from);
         }
 #else
-        SampleSse2(picks_.data(), count, slots.data());
+        SampleSse2(picks + from, count, slots + from);
 #endif
 #else
-        for (std::size_t k = 0; k < count; ++k) {
-            const Pick& p = picks_[k];
+        for (std::size_t k = from; k < to; ++k) {
+            const Pick& p = picks[k];
             const CurveSample sample = CurveSample::Lerp(*p.a, *p.b, p.t);
             slots[k].orientation = sample.Rotation() * AlongX();
             slots[k].location = sample.location;
@@ -480,5 +494,4 @@ void SlotSampler::Finish(std::vector<BendLayout::Slot>& slots) {
         }
 #endif
     }
-    for (const auto& [k, slot] : direct_) slots[k] = slot;
 }

@@ -4,6 +4,7 @@
 #include "curves/CubicBezierCurve.h"
 #include "curves/CurveSample.h"
 #include "curves/Spline.h"
+#include "engine/async/WorkTeam.h"
 
 #include <cstddef>
 #include <span>
@@ -28,12 +29,15 @@ public:
     /// Fills `slots` (resized to distinctX.size()): slot k holds the sample at distance
     /// distinctX[k] - minX past `intervalStart` along `spline` (units), wrapped back past the end
     /// of a looping spline and held at the end of any other. Any order of x works; ascending
-    /// (as BendLayout lists them) is the fastest.
+    /// (as BendLayout lists them) is the fastest. With a `team`, the lanes of many slots run on
+    /// its threads side by side, to the same bits.
     void Sample(const Spline& spline, float intervalStart, float minX, std::span<const float> distinctX,
-                std::vector<BendLayout::Slot>& slots);
+                std::vector<BendLayout::Slot>& slots, engine::WorkTeam* team = nullptr);
     /// The same along one curve from its start, distances held at the curve's length.
     void Sample(const CubicBezierCurve& curve, float minX, std::span<const float> distinctX,
-                std::vector<BendLayout::Slot>& slots);
+                std::vector<BendLayout::Slot>& slots, engine::WorkTeam* team = nullptr);
+    /// The fewest slots worth a thread of their own.
+    static constexpr std::size_t kSlotsPerPart = 64;
 
     /// Exists for tests, to run both lane widths on one machine: false keeps every sampler on the
     /// SSE2 lanes even where the CPU has AVX2; true (the default) lets them use AVX2 where it has.
@@ -64,7 +68,9 @@ private:
     void Start(std::size_t count, std::vector<BendLayout::Slot>& slots);
     void PickInCurve(const CubicBezierCurve& curve, signed char& ordered, float d, std::size_t k);
     void PickFromSample(const CurveSample& sample, std::size_t k);
-    void Finish(std::vector<BendLayout::Slot>& slots);
+    void Finish(std::vector<BendLayout::Slot>& slots, engine::WorkTeam* team);
+    // The rolls and the lanes of slots [from, to).
+    void FinishRange(BendLayout::Slot* slots, std::size_t from, std::size_t to);
 
     std::vector<Pick> picks_;
     std::vector<signed char> ordered_;  // per spline curve: distances ordered (1), not (0), unknown (-1)

@@ -251,7 +251,7 @@ void TangentSolver::Prepare(const Mesh& mesh) {
     }
 
     // Pair each face with the next where the two are whole triangles sharing one edge.
-    steps_.clear();
+    std::vector<Step> steps;
     const int last = static_cast<int>(vertexCount_) - 1;
     auto whole = [](const Triangle& t) { return t.a != t.b && t.b != t.c && t.a != t.c; };
     auto in = [](int v, const Triangle& t) { return v == t.a || v == t.b || v == t.c; };
@@ -263,7 +263,6 @@ void TangentSolver::Prepare(const Mesh& mesh) {
                         kPosition * static_cast<std::uint32_t>(t.c),
                         t.r};
     };
-    auto target = [](int v) { return static_cast<std::uint32_t>(sizeof(Directions)) * static_cast<std::uint32_t>(v); };
     for (std::size_t k = 0; k < triangles_.size();) {
         const Triangle& f = triangles_[k];
         if (k + 1 < triangles_.size() && whole(f) && whole(triangles_[k + 1])) {
@@ -281,21 +280,22 @@ void TangentSolver::Prepare(const Mesh& mesh) {
             if (sharedCount == 2) {
                 const int onlySecond = !in(g.a, f) ? g.a : (!in(g.b, f) ? g.b : g.c);
                 const bool careful = in(last, f) || in(last, g);
-                steps_.push_back({face(f),
-                                  face(g),
-                                  {target(onlyFirst), target(shared[0]), target(shared[1]), target(onlySecond)},
-                                  careful ? kPair | kCareful : kPair});
+                steps.push_back({face(f),
+                                 face(g),
+                                 {SumOffset(onlyFirst), SumOffset(shared[0]), SumOffset(shared[1]),
+                                  SumOffset(onlySecond)},
+                                 careful ? kPair | kCareful : kPair});
                 k += 2;
                 continue;
             }
         }
-        steps_.push_back({face(f), StepFace{}, {target(f.a), target(f.b), target(f.c), 0},
-                          in(last, f) ? kLone | kCareful : kLone});
+        steps.push_back({face(f), StepFace{}, {SumOffset(f.a), SumOffset(f.b), SumOffset(f.c), 0},
+                         in(last, f) ? kLone | kCareful : kLone});
         ++k;
     }
     // Which targets take their vertex's first face, in the order the steps write them.
     std::vector<bool> reached(vertexCount_, false);
-    for (Step& step : steps_) {
+    for (Step& step : steps) {
         const int targets = (step.kind & kLone) ? 3 : 4;
         for (int t = 0; t < targets; ++t) {
             const std::size_t v = step.targets[t] / sizeof(Directions);
@@ -303,11 +303,75 @@ void TangentSolver::Prepare(const Mesh& mesh) {
             reached[v] = true;
         }
     }
-    faceless_.clear();
-    for (std::size_t v = 0; v < vertexCount_; ++v) {
-        if (!reached[v]) faceless_.push_back(static_cast<int>(v));
-    }
+    Share(PartCount(vertexCount_), steps, reached);
     prepared_ = true;
+}
+
+std::size_t TangentSolver::PartCount(std::size_t vertexCount) const {
+    return team_ ? team_->PartsFor(vertexCount, verticesPerPart_) : 1;
+}
+
+void TangentSolver::SetTeam(engine::WorkTeam* team, std::size_t verticesPerPart) {
+    if (team == team_ && verticesPerPart == verticesPerPart_) return;
+    team_ = team;
+    verticesPerPart_ = verticesPerPart;
+    prepared_ = false;  // shared out anew at the next call
+}
+
+void TangentSolver::Share(std::size_t count, const std::vector<Step>& steps, const std::vector<bool>& reached) {
+    parts_.assign(count, Part{});
+    // Ranges cut where the faces' corners, and the vertices themselves, divide evenly.
+    std::vector<std::size_t> weight(vertexCount_, 1);
+    std::size_t total = vertexCount_;
+    for (const Triangle& t : triangles_) {
+        for (int v : {t.a, t.b, t.c}) ++weight[static_cast<std::size_t>(v)];
+        total += 3;
+    }
+    std::vector<std::uint32_t> owner(vertexCount_);
+    std::size_t v = 0;
+    std::size_t sum = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        parts_[k].from = v;
+        const std::size_t until = k + 1 == count ? total : total * (k + 1) / count;
+        while (v < vertexCount_ && sum < until) {
+            sum += weight[v];
+            owner[v++] = static_cast<std::uint32_t>(k);
+        }
+        parts_[k].to = v;
+    }
+
+    for (const Step& step : steps) {
+        const int targets = (step.kind & kLone) ? 3 : 4;
+        std::uint32_t touched[4];
+        int touchedCount = 0;
+        for (int t = 0; t < targets; ++t) {
+            const std::uint32_t k = owner[step.targets[t] / sizeof(Directions)];
+            if (std::find(touched, touched + touchedCount, k) == touched + touchedCount) touched[touchedCount++] = k;
+        }
+        for (int i = 0; i < touchedCount; ++i) {
+            const std::uint32_t k = touched[i];
+            Step share = step;
+            for (int t = 0; t < targets; ++t) {
+                if (owner[step.targets[t] / sizeof(Directions)] == k) continue;
+                // Written from zero: no read of what another step left there.
+                share.targets[t] = SumOffset(static_cast<int>(vertexCount_ + k));
+                share.kind |= kFirst << t;
+            }
+            parts_[k].steps.push_back(share);
+        }
+    }
+    for (std::size_t i = 0; i < triangles_.size(); ++i) {
+        const Triangle& t = triangles_[i];
+        const std::uint32_t a = owner[static_cast<std::size_t>(t.a)];
+        const std::uint32_t b = owner[static_cast<std::size_t>(t.b)];
+        const std::uint32_t c = owner[static_cast<std::size_t>(t.c)];
+        parts_[a].triangles.push_back(static_cast<std::uint32_t>(i));
+        if (b != a) parts_[b].triangles.push_back(static_cast<std::uint32_t>(i));
+        if (c != a && c != b) parts_[c].triangles.push_back(static_cast<std::uint32_t>(i));
+    }
+    for (std::size_t u = 0; u < vertexCount_; ++u) {
+        if (!reached[u]) parts_[owner[u]].faceless.push_back(static_cast<int>(u));
+    }
 }
 
 void TangentSolver::AllowWideVectors(bool allowed) {
@@ -320,12 +384,12 @@ void TangentSolver::AllowWideVectors(bool allowed) {
 
 #if defined(__x86_64__)
 
-CONTORT_WIDE void TangentSolver::AccumulateWide(const Vector3* positions) {
+CONTORT_WIDE void TangentSolver::AccumulateWide(const Part& part, const Vector3* positions) {
     const char* position = reinterpret_cast<const char*>(positions);
     char* sum = reinterpret_cast<char*>(sums_.data());
     auto at = [position](std::uint32_t offset) { return reinterpret_cast<const Vector3*>(position + offset); };
-    for (int v : faceless_) _mm256_store_ps(sums_[static_cast<std::size_t>(v)].u, _mm256_setzero_ps());
-    for (const Step& step : steps_) {
+    for (int v : part.faceless) _mm256_store_ps(sums_[static_cast<std::size_t>(v)].u, _mm256_setzero_ps());
+    for (const Step& step : part.steps) {
         const StepFace& f = step.first;
         const StepFace& g = step.second;
         auto to = [&](int k) { return reinterpret_cast<float*>(sum + step.targets[k]); };
@@ -363,12 +427,13 @@ CONTORT_WIDE void TangentSolver::AccumulateWide(const Vector3* positions) {
     }
 }
 
-CONTORT_WIDE std::size_t TangentSolver::OrthogonaliseWide(const Vector3* normals, std::size_t count) {
+CONTORT_WIDE std::size_t TangentSolver::OrthogonaliseWide(const Vector3* normals, std::size_t from, std::size_t to,
+                                                          std::size_t count) {
     const Directions* sum = sums_.data();
     Vector4* out = tangents_.data();
-    std::size_t i = 0;
+    std::size_t i = from;
     // Sixteen-byte reads of the normals: the block must end before the last one.
-    for (; i + 8 < count; i += 8) {
+    for (; i + 8 <= to && i + 8 < count; i += 8) {
         __m256 nx = WidePair(&normals[i].x, &normals[i + 4].x), ny = WidePair(&normals[i + 1].x, &normals[i + 5].x),
                nz = WidePair(&normals[i + 2].x, &normals[i + 6].x), nw = WidePair(&normals[i + 3].x, &normals[i + 7].x);
         WideTranspose(nx, ny, nz, nw);
@@ -439,20 +504,39 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordin
     const float limit = largestWeight_ > 0.0f ? 1e30f / largestWeight_ : 0.0f;
     const bool within = std::isfinite(largestCoordinate) ? largestCoordinate <= limit : AllWithin(mesh.vertices(), limit);
     const bool mayOverflow = !(largestWeight_ > 0.0f && within);
-    sums_.resize(count);
-    Directions* sum = sums_.data();
+    sums_.resize(count + parts_.size());  // a spare sum for each part
+    tangents_.resize(count);
 #if defined(__x86_64__)
     const bool wide = UseWide();
 #else
     const bool wide = false;
 #endif
+    if (parts_.size() > 1 && team_) {
+        team_->Run(static_cast<unsigned>(parts_.size()), [&](unsigned k) {
+            RecalculatePart(parts_[k], positions, normals, wide, mayOverflow);
+        });
+    } else {
+        for (const Part& part : parts_) RecalculatePart(part, positions, normals, wide, mayOverflow);
+    }
+    mesh.SetTangents(std::move(tangents_));
+    last_ = &mesh;
+    lastVersion_ = mesh.version();
+}
+
+void TangentSolver::RecalculatePart(const Part& part, const Vector3* positions, const Vector3* normals, bool wide,
+                                    bool mayOverflow) {
+    const std::size_t from = part.from;
+    const std::size_t to = part.to;
+    Directions* sum = sums_.data();
     if (wide && !mayOverflow) {
 #if defined(__x86_64__)
-        AccumulateWide(positions);
+        AccumulateWide(part, positions);
 #endif
     } else {
-        std::memset(static_cast<void*>(sums_.data()), 0, count * sizeof(Directions));
-        for (const Triangle& tri : triangles_) {
+        std::memset(static_cast<void*>(sum + from), 0, (to - from) * sizeof(Directions));
+        auto owned = [from, to](int v) { return static_cast<std::size_t>(v) >= from && static_cast<std::size_t>(v) < to; };
+        for (std::uint32_t index : part.triangles) {
+            const Triangle& tri = triangles_[index];
 #if defined(__SSE2__)
             const __m128 pa = Load3(positions[tri.a]);
             const __m128 e1 = _mm_sub_ps(Load3(positions[tri.b]), pa);
@@ -466,6 +550,7 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordin
             if (mayOverflow && !AllFinite3(s, t)) continue;
             // Per corner, u then v: each sum still takes its faces in face order.
             for (int corner : {tri.a, tri.b, tri.c}) {
+                if (!owned(corner)) continue;
                 Directions& d = sum[corner];
                 _mm_store_ps(d.u, _mm_add_ps(_mm_load_ps(d.u), s));
                 _mm_store_ps(d.v, _mm_add_ps(_mm_load_ps(d.v), t));
@@ -480,6 +565,7 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordin
                 continue;
             }
             for (int corner : {tri.a, tri.b, tri.c}) {
+                if (!owned(corner)) continue;
                 for (int k = 0; k < 3; ++k) sum[corner].u[k] += s[k];
                 for (int k = 0; k < 3; ++k) sum[corner].v[k] += t[k];
             }
@@ -489,15 +575,14 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordin
 
     // Each tangent: the direction made perpendicular to the unit normal, with the side of the
     // other direction in w; the fallback where no direction is usable.
-    tangents_.resize(count);
     Vector4* out = tangents_.data();
 #if defined(__x86_64__)
-    std::size_t i = wide ? OrthogonaliseWide(normals, count) : 0;
+    std::size_t i = wide ? OrthogonaliseWide(normals, from, to, vertexCount_) : from;
 #else
-    std::size_t i = 0;
+    std::size_t i = from;
 #endif
 #if defined(__SSE2__)
-    for (; i + 4 <= count; i += 4) {
+    for (; i + 4 <= to; i += 4) {
         __m128 nx = Load3(normals[i]), ny = Load3(normals[i + 1]), nz = Load3(normals[i + 2]),
                nw = Load3(normals[i + 3]);
         _MM_TRANSPOSE4_PS(nx, ny, nz, nw);
@@ -535,12 +620,9 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordin
         }
     }
 #endif
-    for (; i < count; ++i) {
+    for (; i < to; ++i) {
         const Vector3 ui(sum[i].u[0], sum[i].u[1], sum[i].u[2]);
         const Vector3 vi(sum[i].v[0], sum[i].v[1], sum[i].v[2]);
         if (!Orthogonalise(normals[i], ui, vi, out[i])) out[i] = Vector4(FallbackTangent(UnitNormal(normals[i])), 1.0f);
     }
-    mesh.SetTangents(std::move(tangents_));
-    last_ = &mesh;
-    lastVersion_ = mesh.version();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/async/WorkTeam.h"
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
 
@@ -26,6 +27,12 @@ public:
     /// positions is larger in size than `largestCoordinate` (infinity: not known, or some is not
     /// a number), which spares a pass over them.
     void Recalculate(engine::Mesh& mesh, bool facesKept, float largestCoordinate);
+    /// Shares the work of later calls out among `team`'s threads (nullptr: the caller does it
+    /// alone), each taking a range of at least `verticesPerPart` vertices; the tangents are the
+    /// same bits either way.
+    void SetTeam(engine::WorkTeam* team, std::size_t verticesPerPart = kVerticesPerPart);
+    /// The fewest vertices worth a part of their own: below that, sharing costs more than it saves.
+    static constexpr std::size_t kVerticesPerPart = 2048;
     /// True when `mesh` is the mesh this solver last wrote and its version has not moved since.
     bool Untouched(const engine::Mesh& mesh) const { return last_ == &mesh && lastVersion_ == mesh.version(); }
     /// Whether the eight-wide path may run where the processor has it (it may by default; tests
@@ -35,6 +42,7 @@ public:
 private:
     bool Prepared(const engine::Mesh& mesh) const;
     void Prepare(const engine::Mesh& mesh);
+    std::size_t PartCount(std::size_t vertexCount) const;
 
     // Per triangle with usable texture coordinates, in the order RecalculateTangents visits them.
     struct alignas(16) Triangle {
@@ -66,14 +74,31 @@ private:
         std::uint32_t kind;
     };
 
+    // One thread's share: the sums and tangents of a range of vertices. Its steps and triangles
+    // are those, in face order, that touch the range; what they would add to vertices outside
+    // it goes to the part's spare sum (sums_[vertex count + part]), which nothing reads, so each
+    // vertex still takes its faces in face order, and in one part only.
+    struct Part {
+        std::size_t from = 0, to = 0;
+        std::vector<Step> steps;
+        std::vector<std::uint32_t> triangles;  // indices into triangles_; all of them when alone
+        std::vector<int> faceless;             // vertices no usable face touches: their sums stay zero
+    };
+    // Splits the steps (in face order, for the whole mesh) and the faces among `count` parts.
+    void Share(std::size_t count, const std::vector<Step>& steps, const std::vector<bool>& reached);
+    // The faces' sums for one part, and its tangents from them.
+    void RecalculatePart(const Part& part, const engine::Vector3* positions, const engine::Vector3* normals,
+                         bool wide, bool mayOverflow);
+
     bool prepared_ = false;
     std::size_t vertexCount_ = 0;
     std::vector<engine::Vector2> uv_;
     std::vector<int> indices_;
     std::vector<engine::SubMeshDescriptor> subMeshes_;
     std::vector<Triangle> triangles_;
-    std::vector<Step> steps_;
-    std::vector<int> faceless_;  // vertices no usable face touches: their sums stay zero
+    std::vector<Part> parts_;
+    engine::WorkTeam* team_ = nullptr;
+    std::size_t verticesPerPart_ = kVerticesPerPart;
     float largestWeight_ = 0.0f;  // bound on how much a face multiplies its edges
     // A vertex's two summed directions side by side, each padded to four floats so that it is
     // added four lanes at once.
@@ -82,11 +107,15 @@ private:
         float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     };
     std::vector<Directions> sums_;
+    static std::uint32_t SumOffset(int vertex) {
+        return static_cast<std::uint32_t>(sizeof(Directions)) * static_cast<std::uint32_t>(vertex);
+    }
 #if defined(__x86_64__)
-    // The eight-wide kernels, for processors with AVX2: the face sums, and the tangents of the
-    // vertices before the returned index (the rest is left to the four-wide loop).
-    __attribute__((target("avx2"))) void AccumulateWide(const engine::Vector3* positions);
-    __attribute__((target("avx2"))) std::size_t OrthogonaliseWide(const engine::Vector3* normals, std::size_t count);
+    // The eight-wide kernels, for processors with AVX2: a part's face sums, and the tangents of
+    // its vertices before the returned index (the rest is left to the four-wide loop).
+    __attribute__((target("avx2"))) void AccumulateWide(const Part& part, const engine::Vector3* positions);
+    __attribute__((target("avx2"))) std::size_t OrthogonaliseWide(const engine::Vector3* normals, std::size_t from,
+                                                                  std::size_t to, std::size_t count);
 #endif
     std::vector<engine::Vector4> tangents_;
     const engine::Mesh* last_ = nullptr;  // the mesh last written, and its version right after

@@ -10,6 +10,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 using engine::Vector2;
@@ -86,18 +87,24 @@ TEST(BendLayoutTest, BendsExactlyAsGetBent) {
                                  sample.Rotation() * Math::Euler(0, -90, 0), sample.location, sample.scale});
                 samples.push_back(sample);
             }
-            // NaN wherever Bend fails to write.
-            std::vector<Vector3> positions(vertices.size(), Vector3(NAN)), normals(vertices.size(), Vector3(NAN));
-            layout.Bend(slots, positions, normals);
+            // Alone, and shared out among teams in parts cut between runs or groups.
+            static engine::WorkTeam three(3), five(5);
+            const std::pair<engine::WorkTeam*, std::size_t> sharings[] = {{nullptr, 0}, {&three, 50}, {&five, 1}};
+            for (const auto& [team, verticesPerPart] : sharings) {
+                SCOPED_TRACE(team ? "team of " + std::to_string(team->size()) : std::string("alone"));
+                // NaN wherever Bend fails to write.
+                std::vector<Vector3> positions(vertices.size(), Vector3(NAN)), normals(vertices.size(), Vector3(NAN));
+                layout.Bend(slots, positions, normals, team, verticesPerPart);
 
-            ASSERT_EQ(positions.size(), vertices.size());
-            ASSERT_EQ(normals.size(), vertices.size());
-            for (std::size_t i = 0; i < vertices.size(); ++i) {
-                const auto slot = static_cast<std::size_t>(vertices[i].position.x);  // x = k is slot k
-                const MeshVertex expected = samples[slot].GetBent(vertices[i]);
-                for (int c = 0; c < 3; ++c) {
-                    EXPECT_EQ(positions[i][c], expected.position[c]) << "vertex " << i << ", component " << c;
-                    EXPECT_EQ(normals[i][c], expected.normal[c]) << "vertex " << i << ", component " << c;
+                ASSERT_EQ(positions.size(), vertices.size());
+                ASSERT_EQ(normals.size(), vertices.size());
+                for (std::size_t i = 0; i < vertices.size(); ++i) {
+                    const auto slot = static_cast<std::size_t>(vertices[i].position.x);  // x = k is slot k
+                    const MeshVertex expected = samples[slot].GetBent(vertices[i]);
+                    for (int c = 0; c < 3; ++c) {
+                        EXPECT_EQ(positions[i][c], expected.position[c]) << "vertex " << i << ", component " << c;
+                        EXPECT_EQ(normals[i][c], expected.normal[c]) << "vertex " << i << ", component " << c;
+                    }
                 }
             }
         }

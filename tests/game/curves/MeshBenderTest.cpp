@@ -234,6 +234,40 @@ TEST_F(MeshBenderTest, FillOnceMatchesTheStraightforwardFillOnACurvedRolledSplin
     }
 }
 
+TEST_F(MeshBenderTest, AFillSharedAmongThreadsGivesTheSameBitsAsOneAlone) {
+    // Large enough for the bend and the tangents to be cut into parts: a strip of 10,002
+    // vertices squeezed to the spline's length.
+    Spline& spline = StraightSpline(Vector2(1.3f, 0.7f));
+    const auto mesh = Strip(5000);
+    const SourceMesh source = Prepared(mesh, Vector3(0.0018f, 1, 1), Math::Euler(0, 0, 15));
+    engine::WorkTeam team(3);
+    std::vector<const Mesh*> results;
+    for (engine::WorkTeam* sharing : {static_cast<engine::WorkTeam*>(nullptr), &team}) {
+        MeshBender& bender = NewBender();
+        bender.SetTeam(sharing);
+        EXPECT_EQ(bender.team(), sharing);
+        bender.SetSource(source);
+        bender.SetMode(FillingMode::Once);
+        for (float start : {0.5f, 1.0f}) {
+            bender.SetInterval(&spline, start);
+            bender.Compute();
+        }
+        results.push_back(&Result(bender));
+    }
+    const Mesh& alone = *results[0];
+    const Mesh& shared = *results[1];
+    ASSERT_EQ(alone.vertexCount(), 10002);
+    ASSERT_EQ(shared.vertexCount(), alone.vertexCount());
+    for (std::size_t i = 0; i < alone.vertices().size(); ++i) {
+        ASSERT_TRUE(shared.vertices()[i] == alone.vertices()[i]) << "position " << i;
+        ASSERT_TRUE(shared.normals()[i] == alone.normals()[i]) << "normal " << i;
+        ASSERT_TRUE(shared.tangents()[i] == alone.tangents()[i]) << "tangent " << i;
+    }
+    EXPECT_TRUE(shared.bounds().center == alone.bounds().center);
+    EXPECT_TRUE(shared.bounds().extents == alone.bounds().extents);
+    EXPECT_EQ(MeshBender().team(), &engine::WorkTeam::Default());
+}
+
 TEST_F(MeshBenderTest, FillOnceAlongOneCurveHoldsWhatLiesPastItsEndAtTheEnd) {
     auto curve = std::make_shared<CubicBezierCurve>(Node(Vector3(0, 0, 0), Vector3(0, 0, 2)),
                                                     Node(Vector3(0, 0, 10), Vector3(0, 0, 12)));

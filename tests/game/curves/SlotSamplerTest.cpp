@@ -186,6 +186,26 @@ TEST_F(SlotSamplerTest, BentSectionMatchesTheScalarLoopForEveryCount) {
     });
 }
 
+TEST_F(SlotSamplerTest, SlotsSharedAmongThreadsMatchTheScalarLoop) {
+    // Enough slots for several parts, cut where a block of lanes may or may not end.
+    const Spline& spline = BentSection();
+    Spline& loop = Loop();
+    engine::WorkTeam two(2), five(5);
+    OnBothLaneWidths([&] {
+        for (engine::WorkTeam* team : {&two, &five}) {
+            for (std::size_t count : {130u, 300u, 1001u}) {
+                SCOPED_TRACE("team of " + std::to_string(team->size()) + ", count " + std::to_string(count));
+                const std::vector<float> xs = DistinctX(count, -2.0f, 10.0f, static_cast<unsigned>(count));
+                sampler.Sample(spline, 2.37f, -2.0f, xs, slots, team);
+                ExpectSameSlots(slots, ReferenceSlots(spline, 2.37f, -2.0f, xs));
+                const std::vector<float> wrapping = DistinctX(count, 0.0f, 2.2f * loop.Length(), 5);
+                sampler.Sample(loop, loop.Length() - 1.5f, 0.0f, wrapping, slots, team);
+                ExpectSameSlots(slots, ReferenceSlots(loop, loop.Length() - 1.5f, 0.0f, wrapping));
+            }
+        }
+    });
+}
+
 TEST_F(SlotSamplerTest, TableSamplesCurveEndsAndTheirToleranceMatch) {
     // Distances right on table samples, on each curve's end and within the walk's allowance past
     // it: the places where the lookup's comparisons decide.

@@ -100,12 +100,25 @@ Mesh GridMesh(unsigned seed) {
     return mesh;
 }
 
-// Runs `check` once on each vector path this machine has.
+// Runs `check(path, share)` on each vector path this machine has, with the work done alone and
+// shared out among teams in parts of very few vertices, so that many faces straddle two or three
+// parts. `share` gives a solver the path's team.
 template <typename Check>
 void OnEachPath(Check check) {
+    static engine::WorkTeam two(2), five(5);
+    struct Sharing {
+        const char* what;
+        engine::WorkTeam* team;
+        std::size_t verticesPerPart;
+    };
+    const Sharing sharings[] = {{"alone", nullptr, 0}, {"two threads, parts of 1+", &two, 1},
+                                {"five threads, parts of 7+", &five, 7}};
     for (const bool wide : {true, false}) {
         TangentSolver::AllowWideVectors(wide);
-        check(wide ? "wide path: " : "four-wide path: ");
+        for (const Sharing& sharing : sharings) {
+            auto share = [&sharing](TangentSolver& solver) { solver.SetTeam(sharing.team, sharing.verticesPerPart); };
+            check(std::string(wide ? "wide path, " : "four-wide path, ") + sharing.what + ": ", share);
+        }
     }
     TangentSolver::AllowWideVectors(true);
 }
@@ -113,8 +126,9 @@ void OnEachPath(Check check) {
 }  // namespace
 
 TEST(TangentSolverTest, PairedFacesOfASheetGiveTheMeshsOwnTangentsBitForBit) {
-    OnEachPath([](const std::string& path) {
+    OnEachPath([](const std::string& path, auto share) {
         TangentSolver solver;
+        share(solver);
         for (unsigned frame = 0; frame < 3; ++frame) {
             Mesh mesh = GridMesh(1);
             const Mesh moved = GridMesh(10 + frame);
@@ -140,10 +154,11 @@ TEST(TangentSolverTest, GivesTheMeshsOwnTangentsBitForBit) {
     // Three callers: one that knows nothing of the coordinates, one that knows how large they get
     // (as the mesh update's bounds pass does) and one that only knows some is not a number.
     enum Bound { kNone, kLargest, kNotANumber };
-    OnEachPath([&](const std::string& path) {
+    OnEachPath([&](const std::string& path, auto share) {
         for (const Shape& shape : shapes) {
             for (const Bound bound : {kNone, kLargest, kNotANumber}) {
                 TangentSolver solver;
+                share(solver);
                 for (unsigned frame = 0; frame < 3; ++frame) {
                     // Same faces and texture coordinates every frame, new positions and normals.
                     Mesh mesh = RandomMesh(shape, 1);
@@ -171,6 +186,8 @@ TEST(TangentSolverTest, GivesTheMeshsOwnTangentsBitForBit) {
 TEST(TangentSolverTest, NoticesNewFacesOrTextureCoordinates) {
     const Shape shape{"ordinary", 40, 1.0f, true, false};
     TangentSolver solver;
+    engine::WorkTeam team(3);
+    solver.SetTeam(&team, 5);
     Mesh mesh = RandomMesh(shape, 1);
     solver.Recalculate(mesh);
 
@@ -185,4 +202,14 @@ TEST(TangentSolverTest, NoticesNewFacesOrTextureCoordinates) {
     expected.RecalculateTangents();
     solver.Recalculate(other);
     ExpectSameTangents(other, expected, "new texture coordinates");
+
+    // A different team, or none, shares the same faces out anew.
+    for (engine::WorkTeam* next : {static_cast<engine::WorkTeam*>(nullptr), &team}) {
+        solver.SetTeam(next, 13);
+        other.SetVertices(std::span<const Vector3>(RandomMesh(shape, 3).vertices()));
+        expected = other;
+        expected.RecalculateTangents();
+        solver.Recalculate(other, true);
+        ExpectSameTangents(other, expected, next ? "shared again" : "alone again");
+    }
 }
