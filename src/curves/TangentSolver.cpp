@@ -354,7 +354,7 @@ void TangentSolver::Share(std::size_t count, const std::vector<Step>& steps, con
             for (int t = 0; t < targets; ++t) {
                 if (owner[step.targets[t] / sizeof(Directions)] == k) continue;
                 // Written from zero: no read of what another step left there.
-                share.targets[t] = SumOffset(static_cast<int>(vertexCount_ + k));
+                share.targets[t] = SumOffset(static_cast<int>(vertexCount_ + kSpareSpacing * k));
                 share.kind |= kFirst << t;
             }
             parts_[k].steps.push_back(share);
@@ -504,7 +504,7 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordin
     const float limit = largestWeight_ > 0.0f ? 1e30f / largestWeight_ : 0.0f;
     const bool within = std::isfinite(largestCoordinate) ? largestCoordinate <= limit : AllWithin(mesh.vertices(), limit);
     const bool mayOverflow = !(largestWeight_ > 0.0f && within);
-    sums_.resize(count + parts_.size());  // a spare sum for each part
+    sums_.resize(count + kSpareSpacing * parts_.size());  // a spare sum for each part
     tangents_.resize(count);
 #if defined(__x86_64__)
     const bool wide = UseWide();

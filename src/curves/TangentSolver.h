@@ -76,8 +76,10 @@ private:
 
     // One thread's share: the sums and tangents of a range of vertices. Its steps and triangles
     // are those, in face order, that touch the range; what they would add to vertices outside
-    // it goes to the part's spare sum (sums_[vertex count + part]), which nothing reads, so each
-    // vertex still takes its faces in face order, and in one part only.
+    // it goes to the part's spare sum (sums_[vertex count + kSpareSpacing * part]), which nothing
+    // reads, so each vertex still takes its faces in face order, and in one part only.
+    // Spare sums four apart: two cache lines, so that threads writing theirs never share one.
+    static constexpr std::size_t kSpareSpacing = 4;
     struct Part {
         std::size_t from = 0, to = 0;
         std::vector<Step> steps;
