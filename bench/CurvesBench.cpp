@@ -144,10 +144,8 @@ struct BendScene {
     }
 };
 
-// The production fill, its work shared by the default team (whose threads spin between jobs
-// as briefly as they do between a frame's two shared steps), so measured in wall-clock time.
-void BM_BendFillOnce(benchmark::State& state) {
-    BendScene s;
+// One fill a frame, the contortion sliding along.
+void FillFrames(benchmark::State& state, BendScene& s) {
     std::int64_t frame = 0;
     for (auto _ : state) {
         s.bender->SetInterval(s.spline, FrameStart(frame++));
@@ -155,6 +153,13 @@ void BM_BendFillOnce(benchmark::State& state) {
         benchmark::DoNotOptimize(s.bender->result()->vertices().data());
     }
     state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
+}
+
+// The production fill, its work shared by the default team (whose threads watch for the next
+// job as briefly as they do between a fill's shared steps), so timed by the wall clock.
+void BM_BendFillOnce(benchmark::State& state) {
+    BendScene s;
+    FillFrames(state, s);
 }
 BENCHMARK(BM_BendFillOnce)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -164,13 +169,7 @@ void BM_BendFillOnceTeam(benchmark::State& state) {
     const auto size = static_cast<unsigned>(state.range(0));
     engine::WorkTeam team(size);
     s.bender->SetTeam(size > 1 ? &team : nullptr);
-    std::int64_t frame = 0;
-    for (auto _ : state) {
-        s.bender->SetInterval(s.spline, FrameStart(frame++));
-        s.bender->Compute();
-        benchmark::DoNotOptimize(s.bender->result()->vertices().data());
-    }
-    state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
+    FillFrames(state, s);
 }
 BENCHMARK(BM_BendFillOnceTeam)->Unit(benchmark::kMicrosecond)->UseRealTime()->Arg(1)->Arg(2)->Arg(8);
 
