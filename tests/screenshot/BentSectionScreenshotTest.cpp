@@ -11,6 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,7 +28,7 @@ bool IsTrousers(engine::Color c) {
 
 TEST(BentSectionScreenshot, ShowsTheBodyBentAlongItsCurve) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the test command runs this under Xvfb)";
-    fs::path dir = fs::temp_directory_path() / "contort-bent-section-shot";
+    fs::path dir = fs::temp_directory_path() / ("contort-bent-section-shot-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     // The game's assets with a first level of a short run, one long, slow-drifting bent section

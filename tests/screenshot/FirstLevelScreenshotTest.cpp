@@ -10,11 +10,13 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 TEST(FirstLevelScreenshot, ShowsTheRunnerOnTheTrackAndTheResetButton) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the test command runs this under Xvfb)";
-    fs::path dir = fs::temp_directory_path() / "contort-first-level-shot";
+    fs::path dir = fs::temp_directory_path() / ("contort-first-level-shot-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     std::ofstream(dir / "input.ndjson") << R"({"frame": 5, "action": "down", "x": 360, "y": 300})" << "\n";

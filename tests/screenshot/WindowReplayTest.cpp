@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -26,7 +28,7 @@ std::vector<std::string> Events(const fs::path& trace) {
 
 TEST(WindowReplay, AnInputScriptPlaysInTheWindowAsItDoesHeadless) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (the test command runs this under Xvfb)";
-    const fs::path dir = fs::temp_directory_path() / "contort-window-replay";
+    const fs::path dir = fs::temp_directory_path() / ("contort-window-replay-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     const std::string script = (fs::path(CONTORT_DEFAULT_ASSETS) / "Input/FirstLevel.ndjson").string();
     for (const char* mode : {"window", "headless"}) {

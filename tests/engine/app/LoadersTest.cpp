@@ -11,11 +11,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <string>
+#include <unistd.h>
+
 using namespace engine;
 namespace fs = std::filesystem;
 
 TEST(LoadersTest, EveryAssetKindLoadsFromItsFile) {
-    fs::path root = fs::temp_directory_path() / "contort-loaders";
+    fs::path root = fs::temp_directory_path() / ("contort-loaders-" + std::to_string(::getpid()));
     fs::remove_all(root);
     fs::create_directories(root / "Textures");
     fs::create_directories(root / "Materials");

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 using namespace engine;
 
 namespace {
@@ -28,7 +30,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 }  // namespace
 
 TEST(InputRecorderTest, WritesAScriptThatReadsBackAsWhatWasFed) {
-    const auto path = std::filesystem::temp_directory_path() / "contort-recorder.ndjson";
+    const auto path = std::filesystem::temp_directory_path() / ("contort-recorder-" + std::to_string(::getpid()) + ".ndjson");
     Input::Reset();
     {
         std::string error;
