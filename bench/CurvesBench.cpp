@@ -280,34 +280,28 @@ BENCHMARK(BM_BendCopyFloor)->Unit(benchmark::kMicrosecond);
 
 // ---- The tangent share of a fill: the kept solver against the mesh's own recalculation ----
 
-void BM_TangentSolver(benchmark::State& state) {
+// The tangents of one bent frame recomputed over and over, alone or shared by `team`.
+void SolveTangents(benchmark::State& state, engine::WorkTeam* team) {
     BendScene s;
     s.bender->SetInterval(s.spline, FrameStart(0));
     s.bender->Compute();
     Mesh mesh = *s.bender->result();
     TangentSolver solver;
+    solver.SetTeam(team);
     for (auto _ : state) {
         solver.Recalculate(mesh, true);
         benchmark::DoNotOptimize(mesh.tangents().data());
     }
     state.SetItemsProcessed(state.iterations() * mesh.vertexCount());
 }
+
+void BM_TangentSolver(benchmark::State& state) { SolveTangents(state, nullptr); }
 BENCHMARK(BM_TangentSolver)->Unit(benchmark::kMicrosecond);
 
 // The tangent part shared by a team of the argument's size.
 void BM_TangentSolverShared(benchmark::State& state) {
-    BendScene s;
-    s.bender->SetInterval(s.spline, FrameStart(0));
-    s.bender->Compute();
-    Mesh mesh = *s.bender->result();
-    TangentSolver solver;
     engine::WorkTeam team(static_cast<unsigned>(state.range(0)));
-    solver.SetTeam(&team);
-    for (auto _ : state) {
-        solver.Recalculate(mesh, true);
-        benchmark::DoNotOptimize(mesh.tangents().data());
-    }
-    state.SetItemsProcessed(state.iterations() * mesh.vertexCount());
+    SolveTangents(state, &team);
 }
 BENCHMARK(BM_TangentSolverShared)->Unit(benchmark::kMicrosecond)->UseRealTime()->Arg(2)->Arg(4);
 
