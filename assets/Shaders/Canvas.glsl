@@ -12,26 +12,9 @@
 //@default _IsMask 0
 //@default _MainTex_ST 1 1 0 0
 
-#ifdef VERTEX
-layout(location = 0) in vec3 aPosition;
-layout(location = 2) in vec2 aUV;
-layout(location = 3) in vec4 aColor;
-
-uniform mat4 uModel;
-uniform mat4 uViewProj;
-uniform vec4 _MainTex_ST;
-
-out vec2 vUV;
-out vec2 vMaskUV;
-out vec4 vColor;
-
-void main() {
-    vUV = aUV * _MainTex_ST.xy + _MainTex_ST.zw;
-    vMaskUV = aUV;
-    vColor = aColor;
-    gl_Position = uViewProj * uModel * vec4(aPosition, 1.0);
-}
-#endif
+#define TILED_UV
+#define MASK_UV
+#include "TexturedVertex.glsl"
 
 #ifdef FRAGMENT
 in vec2 vUV;
