@@ -23,6 +23,8 @@ class WorkTeam {
 public:
     /// The most threads the default team uses: per-frame work is split only this fine.
     static constexpr unsigned kDefaultLimit = 4;
+    /// The most parts PartsFor gives each thread.
+    static constexpr unsigned kPartsPerThread = 2;
 
     /// A team of `size` threads in all, the caller included; 0 counts as 1 (the caller alone).
     /// Its workers start with the first piece of work that has more than one part.
@@ -46,7 +48,6 @@ public:
         const std::size_t parts = items / itemsPerPart;
         return parts < 1 ? 1 : static_cast<unsigned>(std::min<std::size_t>(parts, kPartsPerThread * size_));
     }
-    static constexpr unsigned kPartsPerThread = 2;
 
     /// Calls work(k) once for every k in [0, parts), on the caller and the workers, and returns
     /// when all have returned. The parts must not depend on each other's order. When a part
@@ -65,8 +66,8 @@ private:
     void WorkerLoop(unsigned home, std::uint32_t seen);
     // Every part on the calling thread alone.
     static void RunAlone(unsigned parts, PartFunction function, void* work);
-    // Takes and runs parts of the job of `generation` while there are any, part `home` first
-    // when it is free; returns how many.
+    // Takes and runs parts of the job of `generation` while there are any, the parts of thread
+    // `home` first; returns how many.
     unsigned TakeParts(std::uint32_t generation, unsigned home, PartFunction function, void* work, unsigned parts);
     void RunPart(PartFunction function, void* work, unsigned k);
     // Waits, spinning briefly before sleeping, until `value` differs from `seen`; returns it.
@@ -87,15 +88,16 @@ private:
     std::mutex failureMutex_;
     std::exception_ptr failure_;  // the job's first exception
 
-    // Two steps for every job (and at shutdown); workers sleep on it.
-    std::atomic<std::uint32_t> generation_{0};
+    // Two steps for every job (and at shutdown); workers sleep on it. It and the two counters
+    // below have a cache line each, so that threads watching one are not disturbed by the others.
+    alignas(64) std::atomic<std::uint32_t> generation_{0};
     // The job's generation in the high half and a bit for each part taken in the low half, so
     // that a thread still busy with an earlier job can never take a part of a later one.
-    std::atomic<std::uint64_t> claimed_{0};
+    alignas(64) std::atomic<std::uint64_t> claimed_{0};
     // The most parts one job has; more run as several jobs.
     static constexpr unsigned kMostParts = 32;
     // Parts of the current job that have finished; the caller sleeps on it.
-    std::atomic<std::uint32_t> done_{0};
+    alignas(64) std::atomic<std::uint32_t> done_{0};
 };
 
 }  // namespace engine
