@@ -81,11 +81,11 @@ TEST(WorkTeamTest, AThrowingPartLetsTheOthersRunAndRethrowsTheFirst) {
     try {
         team.Run(8, [&](unsigned k) {
             ran.fetch_add(1);
-            if (k == 5) throw std::runtime_error("part 5 failed");
+            if (k == 5) throw std::runtime_error("the part at k = 5 failed");
         });
         FAIL() << "the part's exception was not rethrown";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "part 5 failed");
+        EXPECT_STREQ(e.what(), "the part at k = 5 failed");
     }
     EXPECT_EQ(ran.load(), 8);
     // The team is still usable, and the failure does not come back.
