@@ -1,16 +1,4 @@
-// Line strips and debug lines: vertex colour × texture × "_Color".
-//@default _Color 1 1 1 1
+// Line strips and debug lines: texture × "_Color" × vertex colour, as Unlit draws them (lines
+// leave its tiling at the default, none).
 
-#include "TexturedVertex.glsl"
-
-#ifdef FRAGMENT
-in vec2 vUV;
-in vec4 vColor;
-uniform sampler2D _MainTex;
-uniform vec4 _Color;
-layout(location = 0) out vec4 fragColor;
-
-void main() {
-    fragColor = texture(_MainTex, vUV) * vColor * _Color;
-}
-#endif
+#include "Unlit.glsl"
