@@ -95,8 +95,12 @@ engine::Task ContortAlong::FallDown() {
         co_return;
     }
     if (player) player->FadeIn(landing, PlayerStateEnum::FallingHigh);
+    GameManager* gm = GameManager::Instance();
+    const int run = gm ? gm->LevelRun() : 0;
     co_await engine::Delay(1.0f);
-    if (GameManager* gm = GameManager::Instance()) gm->OnEndLevelPlayerHit(EndLevelReasonEnum::BentFalling);
+    // A level replayed during the wait is not the level that fell.
+    gm = GameManager::Instance();
+    if (gm && gm->LevelRun() == run) gm->OnEndLevelPlayerHit(EndLevelReasonEnum::BentFalling);
 }
 
 float ContortAlong::BalanceOffset() const {

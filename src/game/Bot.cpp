@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -49,9 +50,25 @@ bool BlockedAt(engine::Vector3 from, float x, float ahead) {
     return false;
 }
 
+/// Sideways place of the nearest pickup (worn item or pole part) ahead, if one is in reach.
+std::optional<float> PickupAhead(engine::Vector3 from, float ahead) {
+    std::optional<float> best;
+    for (float dz = 1.0f; dz <= ahead && !best; dz += 1.0f)
+        for (engine::Collider* c : engine::Physics::OverlapSphere(engine::Vector3(0.0f, from.y, from.z + dz), 2.6f)) {
+            engine::SceneObject& object = c->sceneObject();
+            if (!object.activeInHierarchy()) continue;
+            if (!object.CompareTag(Tags::PickupItemTag) && !object.CompareTag(Tags::PolePartTag)) continue;
+            const float x = object.transform().position().x;
+            if (!best || std::abs(x - from.x) < std::abs(*best - from.x)) best = x;
+        }
+    return best;
+}
+
 }  // namespace
 
 float Bot::ChooseLane(engine::Vector3 from, float ahead) const {
+    // A pickup on a free way is worth the detour: worn items and pole parts are the level's point.
+    if (std::optional<float> pickup = PickupAhead(from, ahead); pickup && !BlockedAt(from, *pickup, ahead)) return *pickup;
     if (!BlockedAt(from, lane_, ahead)) return lane_;
     float best = lane_;
     float bestDistance = 1e9f;

@@ -129,9 +129,29 @@ void GameManager::Update() {
     if (!stateMachine_ || !stateMachine_->currentState()) return;
     stateMachine_->currentState()->HandleInput();
     stateMachine_->currentState()->LogicUpdate();
+    WatchForEndlessFall();
+}
+
+void GameManager::WatchForEndlessFall() {
+    // Whatever put the player in the air (a fall beside an end zone, a walk off an arena's edge), a
+    // fall that lands on nothing must still end the level, or the player falls forever.
+    PlayerController* player = playerController.get();
+    Game::State::State* state = stateMachine_->currentState();
+    bool ended = state == endLevelState_.get() || state == startLevelState_.get();
+    if (ended || !player || !player->IsFallingFreely()) {
+        fallingFor_ = 0.0f;
+        return;
+    }
+    fallingFor_ += engine::Time::deltaTime;
+    if (fallingFor_ < kFallIntoNothingSeconds) return;
+    fallingFor_ = 0.0f;
+    engine::Log::Info("GameManager: the player fell onto nothing; the level is lost");
+    OnEndLevelPlayerHit(EndLevelReasonEnum::FallingHigh);
 }
 
 void GameManager::StartNewLevel() {
+    ++levelRun_;
+    fallingFor_ = 0.0f;
     engine::Store::Instance().SetInt(kLevelNumberKey, levelNumber);
     std::string configName = LoadConfig();
     if (configName.empty()) return;

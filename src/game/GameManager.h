@@ -100,6 +100,11 @@ public:
     void SetTutorialWasDisplayed(bool value);
     bool tutorialWasDisplayed() const { return tutorialWasDisplayed_; }
     int GetNextRenderQueue();
+    /// Counts level starts. A delayed report (a fall's, say) keeps the count it was made in and is
+    /// dropped when the level it belongs to has been left.
+    int LevelRun() const { return levelRun_; }
+    /// Longest time (s) the player may fall without landing before the level is lost.
+    static constexpr float kFallIntoNothingSeconds = 1.6f;
     engine::SceneObject* CreateLine();
     void DestroyLine(engine::SceneObject& activeLine);
 
@@ -119,6 +124,8 @@ private:
     void CleanAndStartLevel();
     /// Every change of the current section goes through here, so the trace sees it.
     void SetCurrentGameplay(engine::Ref<GameplayBase> section);
+    /// Ends the level as a loss when the player has been falling onto nothing for too long.
+    void WatchForEndlessFall();
 
     std::unique_ptr<Game::State::StateMachine> stateMachine_;
     std::unique_ptr<Game::State::StartLevelState> startLevelState_;
@@ -137,4 +144,6 @@ private:
     engine::Ref<Confetti> confetti;
     engine::Ref<PlayerController> playerController;
     std::recursive_mutex lock_;
+    int levelRun_ = 0;
+    float fallingFor_ = 0.0f;  ///< Seconds the active player has been falling without landing.
 };

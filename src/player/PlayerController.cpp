@@ -126,8 +126,22 @@ void PlayerController::MoveHop(engine::Vector2 direction) {
 }
 
 engine::Task PlayerController::FallingHigh() {
+    engine::Ref<PlayerController> self(this);
+    GameManager* gm = GameManager::Instance();
+    const int run = gm ? gm->LevelRun() : 0;
+    fallReportRun_ = run;
     co_await engine::Delay(1.0f);
-    if (GameManager* gm = GameManager::Instance()) gm->OnEndLevelPlayerHit(EndLevelReasonEnum::FallingHigh);
+    if (self && self->fallReportRun_ == run) self->fallReportRun_ = -1;
+    // A level left during the wait (Reset tapped mid-fall) is over: its report must not end the next.
+    gm = GameManager::Instance();
+    if (gm && gm->LevelRun() == run) gm->OnEndLevelPlayerHit(EndLevelReasonEnum::FallingHigh);
+}
+
+bool PlayerController::IsFallingFreely() const {
+    const engine::CharacterController* cc = characterController.get();
+    if (!characterIsActive || !cc || !cc->enabled() || cc->isGrounded() || cc->velocity().y >= 0.0f) return false;
+    GameManager* gm = GameManager::Instance();
+    return !(gm && fallReportRun_ == gm->LevelRun());
 }
 
 void PlayerController::OnControllerHit(const engine::ControllerColliderHit& hit) {
@@ -188,6 +202,9 @@ void PlayerController::FadeOut() {
 void PlayerController::FadeIn(engine::Vector3 pos, PlayerStateEnum newPlayerState) {
     engine::CharacterController* cc = characterController.get();
     if (cc) cc->SimpleMove(engine::Vector3(0.0f));
+    // A teleport starts at rest: the velocity of the run before the fade-out (a sideways steer
+    // into a bent section, say) must not carry the character off the place it appears at.
+    moveDirection = engine::Vector3(0.0f);
     if (newPlayerState != playerState) SetAnimation(newPlayerState);
     if (cc) cc->SetEnabled(false);
     if (cc)

@@ -50,12 +50,15 @@ public:
                     engine::Vector3 attachRotation);
     void FadeOut();
     void FadeIn(engine::Vector3 pos, PlayerStateEnum newPlayerState);
+    /// In play, in the air and going down, with no fall report of this level on its way.
+    bool IsFallingFreely() const;
 
     void OnCreate() override;
     void OnControllerHit(const engine::ControllerColliderHit& hit) override;
     void Reflect(engine::FieldVisitor& v) override;
 
 private:
+    int fallReportRun_ = -1;  ///< The level run whose fall report is waiting, or -1.
     void SetPlayerState(PlayerStateEnum state);
     void SetBool(const char* name, bool value);
 };

@@ -74,6 +74,11 @@ void RunnerState::LogicUpdate() {
     if (player) player->Move(engine::Vector2(0.5f * direction.x, startRunning ? 1.0f : 0.0f));
 }
 
-void RunnerState::Exit() { InputSteps::CommonExit(); }
+void RunnerState::Exit() {
+    // The steering belongs to this visit of the state: kept, it would steer the runner of the next
+    // run section (or the next level) before any finger touches it.
+    direction = engine::Vector2(0.0f);
+    InputSteps::CommonExit();
+}
 
 }  // namespace Game::State

@@ -104,3 +104,22 @@ TEST_F(ControlsWorld, DragOffsetHasAOnePixelDeadZone) {
         EXPECT_TRUE(hide.firstTouch);
     }
 }
+
+TEST_F(ControlsWorld, SteeringEndsWhenTheRunnerStateIsLeft) {
+    // A finger that steers into a bent section and is lifted there (or a level left by Retry)
+    // must leave no steering behind for the next visit of the runner state.
+    Game::State::RunnerState runner(machine);
+    Game::State::HideNSeekState other(machine);
+    runner.center = engine::Ref<engine::RectTransform>(center);
+    runner.knob = engine::Ref<engine::RectTransform>(knob);
+    machine.Initialize(runner);
+    Step(runner, "down", Vector2(300, 300));
+    Step(runner, "move", Vector2(360, 300));
+    ASSERT_GT(runner.direction.x, 0.99f);
+    machine.ChangeState(other);
+    Feed("up", Vector2(360, 300));
+    Feed("none", Vector2(0));
+    machine.ChangeState(runner);
+    Step(runner, "none", Vector2(0));
+    EXPECT_EQ(runner.direction, Vector2(0));
+}
