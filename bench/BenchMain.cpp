@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,15 +40,39 @@ std::string PlainName(std::string name) {
     return name;
 }
 
-/// Console output plus a record of each benchmark's real time per iteration.
-class RatioReporter : public benchmark::ConsoleReporter {
+/// The display reporter the command line asks for (--benchmark_format), plus a record of each
+/// benchmark's real time per iteration: the median over repetitions when there are repetitions,
+/// since a single repetition is at the mercy of a shared machine's noise.
+class RatioReporter : public benchmark::BenchmarkReporter {
 public:
+    explicit RatioReporter(benchmark::BenchmarkReporter* display) : display_(display) {}
     std::map<std::string, double> times;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0) times[PlainName(r.benchmark_name())] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+
+    /// Plain text beside the table; anything else (JSON, CSV) is left clean for a machine to read.
+    bool IsConsole() const { return dynamic_cast<benchmark::ConsoleReporter*>(display_.get()) != nullptr; }
+
+    bool ReportContext(const Context& context) override {
+        display_->SetOutputStream(&GetOutputStream());
+        display_->SetErrorStream(&GetErrorStream());
+        return display_->ReportContext(context);
     }
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            const std::string name = PlainName(r.run_name.str());
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median") {
+                times[name] = r.GetAdjustedRealTime();
+                fromMedian_[name] = true;
+            } else if (r.run_type == Run::RT_Iteration && r.iterations > 0 && !fromMedian_[name]) {
+                times[name] = r.GetAdjustedRealTime();
+            }
+        }
+        display_->ReportRuns(runs);
+    }
+    void Finalize() override { display_->Finalize(); }
+
+private:
+    std::unique_ptr<benchmark::BenchmarkReporter> display_;
+    std::map<std::string, bool> fromMedian_;
 };
 
 }  // namespace
@@ -55,24 +80,26 @@ public:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    RatioReporter reporter;
+    RatioReporter reporter(benchmark::CreateDefaultDisplayReporter());
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Beside a JSON or CSV report the ratios go to the error stream, so the report stays parseable.
+    std::FILE* out = reporter.IsConsole() ? stdout : stderr;
     bool printedHeader = false;
     for (const Pair& p : kPairs) {
         auto s = reporter.times.find(p.subject);
         auto b = reporter.times.find(p.baseline);
         if (s == reporter.times.end() || b == reporter.times.end() || b->second <= 0) continue;
         if (!printedHeader) {
-            std::printf("\nRatios measured in this run:\n");
+            std::fprintf(out, "\nRatios measured in this run:\n");
             printedHeader = true;
         }
         double ratio = s->second / b->second;
         if (!p.relation) {
-            std::printf("  %-28s / %-26s = %7.2f\n", p.subject, p.baseline, ratio);
+            std::fprintf(out, "  %-28s / %-26s = %7.2f\n", p.subject, p.baseline, ratio);
             continue;
         }
         bool ok = p.relation[0] == '<' ? ratio <= p.target : ratio >= p.target;
-        std::printf("  %-28s / %-26s = %7.2f  (target %s %.0f: %s)\n", p.subject, p.baseline, ratio, p.relation, p.target,
+        std::fprintf(out, "  %-28s / %-26s = %7.2f  (target %s %.0f: %s)\n", p.subject, p.baseline, ratio, p.relation, p.target,
                     ok ? "met" : "MISSED");
     }
     benchmark::Shutdown();

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <unistd.h>
 #include <memory>
 #include <string>
 
@@ -15,9 +16,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+/// The store folder of this process: two benchmark runs at once must not share one. It goes when
+/// the process ends.
+const fs::path& DataDir() {
+    static const struct Dir {
+        fs::path path = fs::temp_directory_path() / ("contort-bench-data-" + std::to_string(::getpid()));
+        ~Dir() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } dir;
+    return dir.path;
+}
+
 /// The game at frame `warmUp` of the first level's scripted play.
 std::unique_ptr<engine::App> GameAt(int warmUp) {
-    const fs::path data = fs::temp_directory_path() / "contort-bench-data";
+    const fs::path& data = DataDir();
     fs::remove_all(data);
     engine::AppOptions options;
     options.headless = true;
