@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,6 +31,18 @@ const Pair kPairs[] = {
     {"BM_BendFillOnceTeam/8", "BM_BendCopyFloor", nullptr, 0.0},
     {"BM_ContortFrame", "BM_HeadlessFrame", "<=", 3.0},
     {"BM_MeshRecalculateTangents", "BM_TangentSolver", nullptr, 0.0},
+};
+
+/// A family of benchmarks over a size N whose cost must grow no faster than N^target: the log-log
+/// slope between its smallest and its largest N.
+struct Slope {
+    const char* family;
+    double target;
+};
+
+const Slope kSlopes[] = {
+    {"BM_SceneTeardown", 1.1},
+    {"BM_DestroyRoots", 1.1},
 };
 
 // A benchmark's name without the "/real_time" that timing by the wall clock adds to it.
@@ -101,6 +115,27 @@ int main(int argc, char** argv) {
         bool ok = p.relation[0] == '<' ? ratio <= p.target : ratio >= p.target;
         std::fprintf(out, "  %-28s / %-26s = %7.2f  (target %s %.0f: %s)\n", p.subject, p.baseline, ratio, p.relation, p.target,
                     ok ? "met" : "MISSED");
+    }
+    for (const Slope& sl : kSlopes) {
+        // "family/N" entries, smallest and largest N.
+        const std::string prefix = std::string(sl.family) + "/";
+        long lo = 0, hi = 0;
+        double tLo = 0, tHi = 0;
+        for (const auto& [name, time] : reporter.times) {
+            if (name.compare(0, prefix.size(), prefix) != 0) continue;
+            const long n = std::atol(name.c_str() + prefix.size());
+            if (n <= 0) continue;
+            if (!lo || n < lo) lo = n, tLo = time;
+            if (!hi || n > hi) hi = n, tHi = time;
+        }
+        if (!lo || hi == lo || tLo <= 0) continue;
+        if (!printedHeader) {
+            std::fprintf(out, "\nRatios measured in this run:\n");
+            printedHeader = true;
+        }
+        const double slope = std::log(tHi / tLo) / std::log(static_cast<double>(hi) / static_cast<double>(lo));
+        std::fprintf(out, "  %-28s slope over N = %ld..%ld = %5.2f  (target <= %.1f: %s)\n", sl.family, lo, hi, slope,
+                     sl.target, slope <= sl.target ? "met" : "MISSED");
     }
     benchmark::Shutdown();
     return 0;

@@ -104,4 +104,48 @@ void BM_UpdateDispatchBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateDispatchBaseline)->Unit(benchmark::kMicrosecond);
 
+/// `roots` objects at the top of a scene, each with a child and two components that dispatch Update.
+void FillRoots(Scene& scene, int roots) {
+    for (int i = 0; i < roots; ++i) {
+        SceneObject& o = scene.CreateObject();
+        o.AddComponent<BenchMover>();
+        scene.CreateObject("", &o).AddComponent<BenchMover>();
+    }
+    scene.RunStarts();
+}
+
+// Tearing a whole scene down: its cost per root must not grow with the number of roots.
+void BM_SceneTeardown(benchmark::State& state) {
+    const int roots = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>();
+        FillRoots(*scene, roots);
+        state.ResumeTiming();
+        scene.reset();
+    }
+    state.SetItemsProcessed(state.iterations() * roots);
+}
+BENCHMARK(BM_SceneTeardown)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Destroying every root in one frame (a level cleaned up), applied at the frame's end.
+void BM_DestroyRoots(benchmark::State& state) {
+    const int roots = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>();
+        FillRoots(*scene, roots);
+        std::vector<SceneObject*> all;
+        for (const auto& root : scene->roots()) all.push_back(root.get());
+        state.ResumeTiming();
+        for (SceneObject* o : all) scene->Destroy(*o);
+        scene->ApplyDestroys();
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * roots);
+}
+BENCHMARK(BM_DestroyRoots)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

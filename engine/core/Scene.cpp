@@ -27,7 +27,11 @@ Scene::Scene() {
 
 Scene::~Scene() {
     // Objects first (their OnDestroy may still reach services), then services, newest first.
-    while (!roots_.empty()) DestroyImmediate(*roots_.back());
+    while (!roots_.empty()) {
+        std::vector<SceneObject*> newestFirst;
+        for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) newestFirst.push_back(it->get());
+        DestroyTrees(newestFirst);
+    }
     for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_.erase(*it);
     if (CurrentScene() == this) CurrentScene() = previous_;
 }
@@ -441,13 +445,15 @@ void Scene::Destroy(Component& component) {
     pendingDestroyComponents_.emplace_back(&component);
 }
 
-void Scene::Forget(const std::unordered_set<Component*>& dead) {
+void Scene::ForgetDead() {
+    // Components are marked dead before they are forgotten, and forgotten before they are freed, so
+    // every entry still in a list points at a live or a just-killed component.
     auto strip = [&](std::vector<Component*>& v) {
         if (iterating_) {
             for (auto& c : v)
-                if (c && dead.count(c)) c = nullptr;
+                if (c && !c->alive()) c = nullptr;
         } else {
-            std::erase_if(v, [&](Component* c) { return !c || dead.count(c); });
+            std::erase_if(v, [&](Component* c) { return !c || !c->alive(); });
         }
     };
     strip(fixed_.items);
@@ -456,37 +462,58 @@ void Scene::Forget(const std::unordered_set<Component*>& dead) {
     strip(pendingRegister_);
 }
 
-void Scene::DestroyImmediate(SceneObject& object) {
-    std::vector<SceneObject*> nodes;
-    object.ForEachInTree([&](SceneObject& o) { nodes.push_back(&o); });
-    for (SceneObject* o : nodes) {
-        if (!o->activeInHierarchy_) continue;
-        o->activeInHierarchy_ = false;
-        for (std::size_t i = 0; i < o->components_.size(); ++i) Deactivate(*o->components_[i]);
-    }
-    for (SceneObject* o : nodes)
-        for (std::size_t i = 0; i < o->components_.size(); ++i) {
-            Component& c = *o->components_[i];
-            if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
+void Scene::DestroyImmediate(SceneObject& object) { DestroyTrees({&object}); }
+
+void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
+    std::vector<SceneObject*> doomed;
+    for (SceneObject* object : objects) {
+        // Already gone with a tree destroyed before it in this batch.
+        if (!object->alive()) continue;
+        std::vector<SceneObject*> nodes;
+        object->ForEachInTree([&](SceneObject& o) {
+            if (o.alive()) nodes.push_back(&o);
+        });
+        for (SceneObject* o : nodes) {
+            if (!o->activeInHierarchy_) continue;
+            o->activeInHierarchy_ = false;
+            for (std::size_t i = 0; i < o->components_.size(); ++i) Deactivate(*o->components_[i]);
         }
-    std::unordered_set<Component*> dead;
-    for (SceneObject* o : nodes) {
-        o->life_->alive = false;
-        for (auto& c : o->components_) {
-            c->life_->alive = false;
-            dead.insert(c.get());
+        for (SceneObject* o : nodes)
+            for (std::size_t i = 0; i < o->components_.size(); ++i) {
+                Component& c = *o->components_[i];
+                if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
+            }
+        for (SceneObject* o : nodes) {
+            o->life_->alive = false;
+            for (auto& c : o->components_) c->life_->alive = false;
         }
+        doomed.push_back(object);
     }
-    Forget(dead);
-    auto owned = Detach(object);
-    owned.reset();
+    if (doomed.empty()) return;
+    ForgetDead();
+    // Unlink every doomed tree from the list that holds it (as it stands after the hooks ran), one
+    // sweep per list, and free them only then.
+    std::vector<std::vector<std::unique_ptr<SceneObject>>*> lists;
+    for (SceneObject* o : doomed) {
+        auto* list = o->parent_ ? &o->parent_->children_ : &roots_;
+        if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+    }
+    std::vector<std::unique_ptr<SceneObject>> owned;
+    owned.reserve(doomed.size());
+    for (auto* list : lists)
+        std::erase_if(*list, [&](std::unique_ptr<SceneObject>& p) {
+            if (p->alive()) return false;
+            p->parent_ = nullptr;
+            owned.push_back(std::move(p));
+            return true;
+        });
 }
 
 void Scene::DestroyComponentImmediate(Component& c) {
     Deactivate(c);
     if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
     c.life_->alive = false;
-    Forget({&c});
+    ForgetDead();
     auto& list = c.object_->components_;
     for (auto it = list.begin(); it != list.end(); ++it)
         if (it->get() == &c) {
@@ -503,17 +530,20 @@ void Scene::ApplyDestroys() {
         auto components = std::move(pendingDestroyComponents_);
         pendingDestroyObjects_.clear();
         pendingDestroyComponents_.clear();
+        std::vector<SceneObject*> trees;
         for (auto& r : objects)
-            if (SceneObject* o = r.get()) DestroyImmediate(*o);
+            if (SceneObject* o = r.get()) trees.push_back(o);
+        DestroyTrees(trees);
         for (auto& r : components)
             if (Component* c = r.get()) DestroyComponentImmediate(*c);
     }
     if (loadRequested_) {
         loadRequested_ = false;
         std::string path = std::move(pendingLoad_);
-        for (std::size_t i = roots_.size(); i-- > 0;) {
-            if (i < roots_.size() && !roots_[i]->keepAcrossLoads_) DestroyImmediate(*roots_[i]);
-        }
+        std::vector<SceneObject*> unkept;
+        for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
+            if (!(*it)->keepAcrossLoads_) unkept.push_back(it->get());
+        DestroyTrees(unkept);
         if (!sceneLoader)
             Log::Error("LoadScene: no scene loader is installed");
         else

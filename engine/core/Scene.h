@@ -159,7 +159,11 @@ private:
     template <class Call>
     void RunList(HookList& list, Call call);
     void DestroyComponentImmediate(Component& c);
-    void Forget(const std::unordered_set<Component*>& dead);
+    /// Destroys whole trees at once: each tree's hooks run as DestroyImmediate runs them, but the
+    /// hook lists are swept and the trees unlinked once for all, so a teardown stays linear.
+    void DestroyTrees(const std::vector<SceneObject*>& objects);
+    /// Drops dead components from the hook lists.
+    void ForgetDead();
 
     std::vector<std::unique_ptr<SceneObject>> roots_;
     HookList fixed_{{}, 1, "FixedUpdate"};

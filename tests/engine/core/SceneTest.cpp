@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -194,6 +196,48 @@ TEST_F(HookFixture, DestroyDefersThenEveryRefIsFalse) {
     EXPECT_FALSE(compRef);
     EXPECT_EQ(ref.get(), nullptr);
     EXPECT_THROW((void)ref->name, MissingReferenceError);
+}
+
+TEST_F(HookFixture, ObjectsDestroyedInOneFrameGoTogetherWhateverTheirOrder) {
+    // Parent before child, child before parent, and a sibling: each OnDestroy runs once, every
+    // survivor keeps its place and its Update, and nothing doomed updates again.
+    struct Case {
+        std::vector<const char*> order;
+    };
+    for (const Case& c : {Case{{"a", "a/child", "b"}}, Case{{"a/child", "a", "b"}}, Case{{"b", "a/child"}}}) {
+                {
+            Scene local;
+            std::map<std::string, SceneObject*> at;
+            for (const char* name : {"a", "b", "c"}) {
+                at[name] = &local.CreateObject(name);
+                at[name]->AddComponent<Recorder>().label = name;
+            }
+            at["a/child"] = &local.CreateObject("child", at["a"]);
+            at["a/child"]->AddComponent<Recorder>().label = "a/child";
+            local.RunStarts();
+            for (const char* name : c.order) local.Destroy(*at[name]);
+            calls.clear();
+            local.ApplyDestroys();
+            std::map<std::string, int> destroyed;
+            for (const std::string& call : calls)
+                if (call.size() > 8 && call.compare(call.size() - 8, 8, ".destroy") == 0) ++destroyed[call.substr(0, call.size() - 8)];
+            const bool aGone = std::any_of(c.order.begin(), c.order.end(), [](const char* n) { return std::string(n) == "a"; });
+            EXPECT_EQ(destroyed["a/child"], 1);
+            EXPECT_EQ(destroyed["b"], 1);
+            EXPECT_EQ(destroyed["c"], 0);
+            EXPECT_EQ(destroyed["a"], aGone ? 1 : 0);
+            std::vector<std::string> names;
+            for (const auto& root : local.roots()) names.push_back(root->name);
+            const std::vector<std::string> survivors = aGone ? std::vector<std::string>{"c"} : std::vector<std::string>{"a", "c"};
+            EXPECT_EQ(names, survivors);
+            if (!aGone) EXPECT_EQ(at["a"]->transform().childCount(), 0);
+            calls.clear();
+            local.RunUpdate();
+            std::vector<std::string> expected = {"c.update"};
+            if (!aGone) expected.insert(expected.begin(), "a.update");
+            EXPECT_EQ(calls, expected);
+        }
+    }
 }
 
 TEST_F(HookFixture, InstantiateRemapsInTreeReferencesOnly) {
