@@ -5,8 +5,15 @@
 #include "engine/app/App.h"
 #include "engine/app/AppOptions.h"
 
+#include "engine/store/Store.h"
+
+#include "game/GameManager.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
+#include <vector>
 #include <filesystem>
 #include <unistd.h>
 #include <memory>
@@ -74,5 +81,62 @@ BENCHMARK(BM_HeadlessFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_ContortFrame(benchmark::State& state) { FramesOfPlay(state, kBentFrom, kBentFrames); }
 BENCHMARK(BM_ContortFrame)->Unit(benchmark::kMicrosecond);
+
+/// CPU time of this thread (ms).
+double ThreadMilliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Every frame of one shipped level played by the bot, its load and its end page included: the
+// median, the 99th percentile and the worst frame's CPU time. A phone's CPU may be 3 to 4 times
+// slower, so a hitch here is a dropped frame there.
+void BM_LevelFrames(benchmark::State& state) {
+    const int level = static_cast<int>(state.range(0));
+    std::vector<double> frames;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const fs::path& data = DataDir();
+        fs::remove_all(data);
+        {
+            engine::Store store(data);
+            store.SetInt("levelNumber", level);
+            store.SetInt("tutorialWasDisplayed", 1);
+        }
+        engine::AppOptions options;
+        options.headless = true;
+        options.dataDir = data.string();
+        options.autoplay = true;
+        auto app = std::make_unique<engine::App>();
+        // Start-up (the scene, the shared assets) is not a frame; the first level's load is.
+        if (app->Init(options) != 0) {
+            state.SkipWithError("the game did not start");
+            return;
+        }
+        state.ResumeTiming();
+        double before = ThreadMilliseconds();
+        app->Tick();
+        frames.push_back(ThreadMilliseconds() - before);
+        GameManager* gm = GameManager::Instance();
+        const int run = gm ? gm->LevelRun() : 0;
+        // Until the bot's press on the end page has started the next (or the same) level.
+        for (int f = 0; f < 4000 && gm && gm->LevelRun() == run; ++f) {
+            before = ThreadMilliseconds();
+            app->Tick();
+            frames.push_back(ThreadMilliseconds() - before);
+        }
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+    if (frames.empty()) return;
+    std::sort(frames.begin(), frames.end());
+    state.counters["median_ms"] = frames[frames.size() / 2];
+    state.counters["p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
+    state.counters["worst_ms"] = frames.back();
+    state.counters["frames"] = static_cast<double>(frames.size());
+}
+BENCHMARK(BM_LevelFrames)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
