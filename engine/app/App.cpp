@@ -45,7 +45,7 @@ int App::Init(const AppOptions& options) {
     // keeps that step (paced to real time), so it does there what it does headless.
     if (!options.input.empty() && !options.headless) Application::targetFrameRate = 30;
 
-    Resources::SetRoot(options.assets.empty() ? std::string(CONTORT_DEFAULT_ASSETS) : options.assets);
+    Resources::SetRoot(options.assets.empty() ? Resources::DefaultRoot() : options.assets);
 
     if (!options.trace.empty()) {
         std::string error;

@@ -27,7 +27,7 @@ struct LoaderEntry {
 /// The resource database; also what loaded data uses to reach assets and templates.
 class Database final : public AssetSource {
 public:
-    std::string root = CONTORT_DEFAULT_ASSETS;
+    std::string root = Resources::DefaultRoot();
     std::vector<LoaderEntry> loaders;
     std::map<std::string, std::function<std::shared_ptr<Asset>()>> builtins;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> assets;
@@ -41,6 +41,13 @@ public:
 Database& Db() {
     static Database db;
     return db;
+}
+
+/// The folder of the running executable, or empty where the platform does not say.
+fs::path ExecutableFolder() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : exe.parent_path();
 }
 
 bool SafePath(const std::string& path) {
@@ -136,6 +143,19 @@ SceneObject* Database::LoadTemplate(const std::string& path, std::string& error)
 }
 
 }  // namespace
+
+std::string Resources::DefaultRoot() {
+    static const std::string root = [] {
+        const fs::path here = ExecutableFolder();
+        if (!here.empty()) {
+            std::error_code ec;
+            for (const fs::path& candidate : {here.parent_path() / "share/contort/assets", here / "assets"})
+                if (fs::is_directory(candidate / "Scenes", ec)) return candidate.string();
+        }
+        return std::string(CONTORT_DEFAULT_ASSETS);
+    }();
+    return root;
+}
 
 void Resources::SetRoot(const std::string& root) {
     Clear();

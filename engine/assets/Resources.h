@@ -23,6 +23,10 @@ public:
 
     /// Folder that resource paths are relative to.
     static void SetRoot(const std::string& root);
+    /// Where the assets are when no folder is given: beside an installed executable
+    /// (`<prefix>/share/contort/assets` for `<prefix>/bin/contort`, or `assets/` next to it), else
+    /// the source tree the executable was built from.
+    static std::string DefaultRoot();
     static const std::string& root();
     /// Drops every cached asset and template (tests, asset-root changes).
     static void Clear();

@@ -1,5 +1,6 @@
 #include "engine/render/Window.h"
 
+#include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/DebugOverlay.h"
@@ -60,7 +61,7 @@ bool Window::Open(const Options& options, std::string& error) {
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     UpdateScreenSize();
 
-    const std::string root = options.assetsRoot.empty() ? std::string(CONTORT_DEFAULT_ASSETS) : options.assetsRoot;
+    const std::string root = options.assetsRoot.empty() ? Resources::DefaultRoot() : options.assetsRoot;
     auto backend = std::make_unique<GLRenderBackend>(root + "/Shaders");
     if (!backend->Init(error)) {
         backend.reset();
