@@ -7,7 +7,6 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
-#include "game/GameManager.h"
 #include "game/Tags.h"
 #include "items/SeekerSight.h"
 #include "player/PlayerController.h"
@@ -50,21 +49,19 @@ engine::Vector3 HideNSeekPilot::CentreOf(int x, int z, float y) const {
     return engine::Vector3(grid_.origin.x + x * kCell, y, grid_.origin.y + z * kCell);
 }
 
-void HideNSeekPilot::Survey(GoalZone& goal, engine::Vector3 player) {
+void HideNSeekPilot::Survey(GoalZone& goal, engine::Vector3 body) {
     engine::Vector3 g = goal.transform().position();
-    engine::Vector2 low(std::min(player.x, g.x) - kSurveyMargin, std::min(player.z, g.z) - kSurveyMargin);
-    engine::Vector2 high(std::max(player.x, g.x) + kSurveyMargin, std::max(player.z, g.z) + kSurveyMargin);
+    engine::Vector2 low(std::min(body.x, g.x) - kSurveyMargin, std::min(body.z, g.z) - kSurveyMargin);
+    engine::Vector2 high(std::max(body.x, g.x) + kSurveyMargin, std::max(body.z, g.z) + kSurveyMargin);
     high = glm::min(high, low + kLargestSurvey);
     grid_.goal = engine::Ref<GoalZone>(&goal);
     grid_.origin = low;
     grid_.width = static_cast<int>((high.x - low.x) / kCell) + 1;
     grid_.depth = static_cast<int>((high.y - low.y) / kCell) + 1;
     grid_.blocked.assign(static_cast<std::size_t>(grid_.width) * grid_.depth, false);
-    // Knee to chest height of a player standing where it stands now.
-    const float y = player.y - 0.7f;
     for (int z = 0; z < grid_.depth; ++z)
         for (int x = 0; x < grid_.width; ++x) {
-            engine::Vector3 at = CentreOf(x, z, y);
+            engine::Vector3 at = CentreOf(x, z, body.y);
             bool blocked = !engine::Physics::Raycast(at, engine::Vector3(0, -1, 0), 4.0f,
                                                      engine::QueryTriggerInteraction::Ignore);
             for (engine::Collider* c : engine::Physics::OverlapSphere(at, kRoomRadius, engine::QueryTriggerInteraction::Ignore))
@@ -75,8 +72,9 @@ void HideNSeekPilot::Survey(GoalZone& goal, engine::Vector3 player) {
 
 std::optional<engine::Vector2> HideNSeekPilot::Steer() {
     engine::Scene* scene = engine::Scene::current();
-    PlayerController* player = GameManager::Player();
-    if (!scene || !player || !player->characterIsActive) return std::nullopt;
+    engine::SceneObject* tagged = scene ? scene->FindWithTag(Tags::PlayerTag) : nullptr;
+    PlayerController* player = tagged ? tagged->GetComponent<PlayerController>() : nullptr;
+    if (!player || !player->characterIsActive) return std::nullopt;
     const engine::Vector3 at = player->transform().position();
 
     GoalZone* goal = nullptr;
@@ -84,14 +82,15 @@ std::optional<engine::Vector2> HideNSeekPilot::Steer() {
         if (!goal || glm::distance(g->transform().position(), at) < glm::distance(goal->transform().position(), at))
             goal = g;
     if (!goal) return std::nullopt;
-    if (grid_.goal.get() != goal) Survey(*goal, at);
+    // The body's middle: the height at which things stand in the way and seekers look.
+    const float bodyY = at.y + (player->characterController ? player->characterController->center.y : 0.0f);
+    if (grid_.goal.get() != goal) Survey(*goal, engine::Vector3(at.x, bodyY, at.z));
 
     int sx, sz, gx, gz;
     const engine::Vector3 target = goal->transform().position();
     if (!CellOf(at, sx, sz) || !CellOf(target, gx, gz)) return std::nullopt;
 
-    // Where the seekers look, or soon could: the body's height above every square near them.
-    float bodyY = at.y + (player->characterController ? player->characterController->center.y : 0.0f);
+    // Where the seekers look, or soon could, at the body's height above every square near them.
     std::vector<bool> watched(grid_.blocked.size(), false);
     std::vector<std::pair<engine::Ref<SeekerSight>, engine::Vector3>> seenNow;
     for (SeekerSight* seeker : scene->FindObjectsOfType<SeekerSight>()) {

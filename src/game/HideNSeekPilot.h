@@ -30,8 +30,8 @@ private:
         int Index(int x, int z) const { return z * width + x; }
     };
 
-    /// Lays the grid over the ground around the player and the goal: what can be walked.
-    void Survey(GoalZone& goal, engine::Vector3 player);
+    /// Lays the grid over the ground around the player's body and the goal: what can be walked.
+    void Survey(GoalZone& goal, engine::Vector3 body);
     bool CellOf(engine::Vector3 at, int& x, int& z) const;
     engine::Vector3 CentreOf(int x, int z, float y) const;
 
