@@ -10,6 +10,8 @@
 #include "engine/physics/RaycastHit.h"
 #include "engine/ui/Button.h"
 #include "game/GameManager.h"
+#include "game/state/HideNSeekState.h"
+#include "game/state/StateMachine.h"
 #include "game/Tags.h"
 #include "items/Cutter.h"
 #include "player/PlayerController.h"
@@ -143,6 +145,13 @@ void Bot::Apply(int frame) {
     PlayerController* player = GameManager::Player();
     if (!player || !player->characterIsActive) {
         Release();
+        return;
+    }
+    if (gm->stateMachine() && gm->stateMachine()->currentState() == gm->hideNSeekState()) {
+        // On foot: a press, then the finger held off it the way to walk, lifted to stand still.
+        std::optional<engine::Vector2> walk = hideNSeek_.Steer();
+        if (!walk) Release();
+        else Hold(down_ ? kBase + 60.0f * *walk : kBase);
         return;
     }
     // A fresh touch starts the run; then the finger steers towards the chosen lane.

@@ -3,6 +3,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/input/InputSource.h"
+#include "game/HideNSeekPilot.h"
 
 /// Holds a finger down and steers the runner into the free lane ahead, keeps the bent
 /// sections' balance, and presses the end pages' buttons.
@@ -21,4 +22,5 @@ private:
     float lane_ = 0.0f;
     int pageFrames_ = 0;
     bool bentPlay_ = false;  ///< The last frame was bent play.
+    HideNSeekPilot hideNSeek_;
 };

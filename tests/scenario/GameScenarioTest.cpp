@@ -197,8 +197,8 @@ TEST(GameScenario, TheBotWinsEveryShippedRunnerLevel) {
 }
 
 TEST(GameScenario, TheShippedListPlaysEveryRunnerLevelBeforeTheFreeWalkArena) {
-    // A hide-and-seek level has no end (nothing in it wins or moves on), so one in the middle of
-    // the list would keep a player from the levels after it.
+    // The runner levels come first and grow harder; the arena closes the round before the list
+    // wraps to the first level.
     const std::filesystem::path assets = CONTORT_DEFAULT_ASSETS;
     const json scene = json::parse(std::ifstream(assets / "Scenes/Main.json"));
     std::vector<std::string> kinds;

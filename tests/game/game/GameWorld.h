@@ -11,6 +11,7 @@
 #include "engine/store/Store.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -25,7 +26,8 @@ protected:
         engine::Input::Reset();
         savedRoot_ = engine::Resources::root();
         root = std::filesystem::temp_directory_path() /
-               ("contort-game-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("contort-game-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                std::to_string(::getpid()));
         std::filesystem::remove_all(root);
         std::filesystem::create_directories(root);
         engine::Resources::SetRoot(root.string());
