@@ -7,6 +7,7 @@
 
 #include "engine/store/Store.h"
 
+#include "game/Bot.h"
 #include "game/GameManager.h"
 
 #include <benchmark/benchmark.h>
@@ -108,6 +109,7 @@ void BM_LevelFrames(benchmark::State& state) {
         options.headless = true;
         options.dataDir = data.string();
         options.autoplay = true;
+        Bot::results = nullptr;  // stdout carries the benchmark's own report
         auto app = std::make_unique<engine::App>();
         // Start-up (the scene, the shared assets) is not a frame; the first level's load is.
         if (app->Init(options) != 0) {

@@ -80,7 +80,7 @@ int App::Init(const AppOptions& options) {
             std::cerr << "contort: --autoplay: this build has no bot\n";
             return 2;
         }
-        backends_->source = botFactory();
+        backends_->source = botFactory(options);
     }
     if (!options.record.empty()) {
         std::string error;

@@ -36,8 +36,8 @@ public:
 
     /// Hook the game fills with a line for the debug overlay and the closing summary.
     static inline std::function<std::string()> statusText;
-    /// Makes the bot that plays under --autoplay (the game provides it).
-    static inline std::function<std::unique_ptr<InputSource>()> botFactory;
+    /// Makes the bot that plays under --autoplay, as the options ask (the game provides it).
+    static inline std::function<std::unique_ptr<InputSource>(const AppOptions&)> botFactory;
 
 private:
     struct Backends;

@@ -25,7 +25,14 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     app.add_option("--seed", out.seed, "Seed of the random generator");
     app.add_option("--scene", out.scene, "Start-up scene resource path");
     app.add_option("--screenshot", out.screenshot, "Write a PNG of the last frame (window backend, with --frames)");
-    app.add_flag("--autoplay", out.autoplay, "Let the bot play");
+    std::string bot;
+    auto* autoplay = app.add_option("--autoplay", bot, "Let the bot play: perfectly, or \"human\" like a quick person")
+                         ->expected(0, 1)->check(CLI::IsMember({"", "perfect", "human"}));
+    auto* pace = app.add_option_group("human model", "How the bot plays with --autoplay human");
+    const auto ms = CLI::Range(0, 10000);
+    pace->add_option("--reaction", out.reactionMs, "How old what it sees is (ms, default 200)")->check(ms);
+    pace->add_option("--decide", out.decideMs, "Least time between its decisions (ms, default 100)")->check(ms);
+    pace->add_option("--press", out.pressMs, "Least time it holds each finger change (ms, default 70)")->check(ms);
     app.add_option("--record", out.record, "Write the run's input (whoever plays) as an input script to this file");
     try {
         app.parse(argc, argv);
@@ -40,6 +47,10 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         std::cerr << "contort: " << message << "\n" << app.help();
         return std::optional<int>(2);
     };
+    out.autoplay = autoplay->count() > 0;
+    out.human = bot == "human";
+    for (const CLI::Option* o : pace->get_options())
+        if (o->count() > 0 && !out.human) return fail(o->get_name() + " needs --autoplay human");
     if (!out.screenshot.empty() && out.frames < 0) return fail("--screenshot needs --frames");
     if (!out.screenshot.empty() && out.headless) return fail("--screenshot needs the window backend (drop --headless)");
     if (out.autoplay && !out.input.empty()) return fail("--autoplay and --input cannot be used together");

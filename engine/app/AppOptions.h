@@ -19,6 +19,11 @@ struct AppOptions {
     std::string scene = "Scenes/Main";  ///< Start-up scene resource path.
     std::string screenshot;         ///< PNG of the last frame (window backend, with --frames).
     bool autoplay = false;          ///< The bot plays.
+    // --autoplay human: the bot plays like a quick person, at this pace (milliseconds).
+    bool human = false;             ///< The bot is the human model.
+    int reactionMs = 200;           ///< What it sees is this old.
+    int decideMs = 100;             ///< It decides at most this often.
+    int pressMs = 70;               ///< It holds each finger change at least this long.
     std::string record;             ///< Writes the run's input as an input script to this file.
 
     /// Parses `argv`. Returns an exit code to stop with (0 after --help, 2 on a bad option),

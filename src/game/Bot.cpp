@@ -3,52 +3,80 @@
 #include "curves/ContortAlong.h"
 #include "engine/app/App.h"
 #include "engine/core/Scene.h"
-#include "engine/input/Input.h"
 #include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/RaycastHit.h"
 #include "engine/ui/Button.h"
 #include "game/GameManager.h"
-#include "game/state/HideNSeekState.h"
-#include "game/state/StateMachine.h"
+#include "game/PerfectHand.h"
 #include "game/Tags.h"
+#include "game/state/EndLevelState.h"
+#include "game/state/HideNSeekState.h"
+#include "game/state/StartLevelState.h"
+#include "game/state/StateMachine.h"
 #include "items/Cutter.h"
 #include "player/PlayerController.h"
 #include "sections/BentGameplay.h"
 
 #include <cmath>
+#include <iostream>
 #include <memory>
 #include <optional>
 
 namespace {
 
-const engine::Vector2 kBase(360.0f, 300.0f);
 constexpr float kLanes[] = {0.0f, -1.3f, 1.3f, -2.0f, 2.0f};
+constexpr const char* kPageButtons[] = {"HUD/LevelCompletedPage/Next", "HUD/TryAgainPage/Retry"};
+
+/// The game's own input, as the mouse would feed it.
+class ScreenFinger : public Finger {
+public:
+    void Down(engine::Vector2 position) override { engine::Input::PointerDown(position); }
+    void Move(engine::Vector2 position) override { engine::Input::PointerMove(position); }
+    void Up(engine::Vector2 position) override { engine::Input::PointerUp(position); }
+    void Click(const std::string& button) override {
+        if (engine::Scene* scene = engine::Scene::current()) engine::Button::ClickByPath(*scene, button);
+    }
+};
 
 [[maybe_unused]] const bool registered = [] {
-    engine::App::botFactory = [] { return std::unique_ptr<engine::InputSource>(new Bot()); };
+    engine::App::botFactory = [](const engine::AppOptions& options) {
+        std::optional<HumanHand::Pace> human;
+        if (options.human)
+            human = HumanHand::Pace{HumanHand::FramesOf(options.reactionMs), HumanHand::FramesOf(options.decideMs),
+                                    HumanHand::FramesOf(options.pressMs)};
+        return std::unique_ptr<engine::InputSource>(new Bot(human, options.seed));
+    };
     return true;
 }();
 
-bool BlockedAt(engine::Vector3 from, float x, float ahead) {
-    engine::RaycastHit hit;
+bool HarmAt(engine::Vector3 from, float x, float dz) {
     // Something harmful in the way of the body: its width, at knee, waist and head height (a
     // guillotine's blade can hang anywhere between). Walls block; blades are triggers that cut.
     for (float height : {-1.3f, -0.6f, 0.05f}) {
-        for (float dz = 0.4f; dz <= ahead; dz += 0.5f) {
-            const engine::Vector3 at(x, from.y + height, from.z + dz);
-            for (engine::Collider* c : engine::Physics::OverlapSphere(at, 0.45f)) {
-                engine::SceneObject& object = c->sceneObject();
-                if (object.CompareTag(Tags::WallObstacleTag) || object.GetComponent<Cutter>()) return true;
-            }
+        const engine::Vector3 at(x, from.y + height, from.z + dz);
+        for (engine::Collider* c : engine::Physics::OverlapSphere(at, 0.45f)) {
+            engine::SceneObject& object = c->sceneObject();
+            if (object.CompareTag(Tags::WallObstacleTag) || object.GetComponent<Cutter>()) return true;
         }
     }
+    return false;
+}
+
+bool NoFloorAt(engine::Vector3 from, float x, float dz) {
+    engine::RaycastHit hit;
+    return !engine::Physics::Raycast(engine::Vector3(x, from.y, from.z + dz), engine::Vector3(0, -1, 0), 6.0f, hit,
+                                     engine::QueryTriggerInteraction::Ignore);
+}
+
+bool BlockedAt(engine::Vector3 from, float x, float ahead) {
+    for (float dz = 0.4f; dz <= ahead; dz += 0.5f)
+        if (HarmAt(from, x, dz)) return true;
     // A floor under the lane a few steps on?
     for (float dz = 1.0f; dz <= ahead; dz += 1.5f)
-        if (!engine::Physics::Raycast(engine::Vector3(x, from.y, from.z + dz), engine::Vector3(0, -1, 0), 6.0f, hit,
-                                      engine::QueryTriggerInteraction::Ignore))
-            return true;
+        if (NoFloorAt(from, x, dz)) return true;
     return false;
 }
 
@@ -66,7 +94,141 @@ std::optional<float> PickupAhead(engine::Vector3 from, float ahead) {
     return best;
 }
 
+/// How far on (units, up to `horizon`) the way to the lane at `to` is clear for a runner at
+/// `from` that starts to cross over `late` units on and crosses at half its running speed.
+float ClearWay(engine::Vector3 from, float to, float late, float horizon) {
+    for (float dz = 0.4f; dz <= horizon; dz += 0.5f) {
+        float x = from.x;
+        if (dz > late) {
+            const float crossed = 0.5f * (dz - late);
+            x = to > from.x ? std::min(to, from.x + crossed) : std::max(to, from.x - crossed);
+        }
+        if (HarmAt(from, x, dz) || NoFloorAt(from, x, dz)) return dz;
+    }
+    return horizon;
+}
+
 }  // namespace
+
+Bot::Bot(std::optional<HumanHand::Pace> human, std::uint32_t seed) : finger_(std::make_unique<ScreenFinger>()) {
+    if (human)
+        hand_ = std::make_unique<HumanHand>(*finger_, *human, seed);
+    else
+        hand_ = std::make_unique<PerfectHand>(*finger_);
+}
+
+Bot::~Bot() {
+    if (levelOpen_ && results)
+        *results << "level " << levelIndex_ + 1 << " (id " << levelId_ << "): unfinished at frame " << lastFrame_
+                 << std::endl;
+}
+
+void Bot::Apply(int frame) {
+    ReportLevel(frame);
+    hand_->Act(Decide(frame), frame);
+}
+
+void Bot::ReportLevel(int frame) {
+    lastFrame_ = frame;
+    GameManager* gm = GameManager::Instance();
+    if (!gm || !gm->stateMachine()) return;
+    const Game::State::State* state = gm->stateMachine()->currentState();
+    if (!state) return;
+    if (state == gm->EndLevelState()) {
+        if (!levelOpen_) return;
+        levelOpen_ = false;
+        if (!results) return;
+        // The level ended in the last frame's updates, after this bot had fed its input.
+        *results << "level " << levelIndex_ + 1 << " (id " << levelId_ << "): ";
+        const auto reason = gm->EndLevelState()->endLevelReason;
+        if (reason == Game::State::EndLevelReasonEnum::Success)
+            *results << "won at frame " << frame - 1 << std::endl;
+        else
+            *results << "lost at frame " << frame - 1 << " (" << engine::EnumName(reason) << ")" << std::endl;
+    } else if (!levelOpen_ && state != gm->StartLevelState()) {
+        levelOpen_ = true;
+        levelIndex_ = gm->levelNumber;
+        levelId_ = levelIndex_ >= 0 && levelIndex_ < static_cast<int>(gm->levels.size()) ? gm->levels[levelIndex_] : -1;
+    }
+}
+
+Intent Bot::Decide(int frame) {
+    engine::Scene* scene = engine::Scene::current();
+    if (!scene || !GameManager::Instance() || frame < 5) return {};
+    for (const char* path : kPageButtons)
+        if (engine::SceneObject* button = scene->Find(path); button && button->activeInHierarchy())
+            return PagePolicy(path);
+    if (auto* bent = dynamic_cast<BentGameplay*>(GameManager::CurrentGameplay()); bent && bent->spline)
+        return BentPolicy(*bent);
+    PlayerController* player = GameManager::Player();
+    if (!player || !player->characterIsActive) return {Intent::Kind::Lift};
+    GameManager* gm = GameManager::Instance();
+    if (gm->stateMachine() && gm->stateMachine()->currentState() == gm->hideNSeekState()) return WalkPolicy();
+    return RunnerPolicy(*player);
+}
+
+Intent Bot::PagePolicy(const char* button) {
+    // Look at the page a moment, then go on (or try again).
+    if (++pageFrames_ <= 45) return {Intent::Kind::Page};
+    pageFrames_ = 0;
+    Intent click(Intent::Kind::Click);
+    click.button = button;
+    return click;
+}
+
+Intent Bot::BentPolicy(const BentGameplay& bent) const {
+    // Push the balance back towards its balance point, from whichever side it drifts: only the
+    // side of the press point counts. A hand that acts late judges where the balance will be
+    // by then, from the pushes it has already decided on and the drift (both speeds a player
+    // learns by feel).
+    const ContortAlong& contortion = *bent.spline;
+    const float push = 1.0f / (30.0f * contortion.DurationInSecond);
+    const float drift = contortion.Rate() < ContortAlong::rateStart ? -push / 5.0f : push / 5.0f;
+    const float rate = contortion.Rate() + push * static_cast<float>(hand_->CommittedSide(Intent::Kind::Push)) +
+                       drift * static_cast<float>(hand_->Lag());
+    return Intent(Intent::Kind::Push, rate < ContortAlong::rateStart ? 1 : -1);
+}
+
+Intent Bot::RunnerPolicy(const PlayerController& player) {
+    // The first touch starts the run; then the finger steers towards the chosen lane. A hand
+    // that acts late looks further ahead, and steers by where the runner will be once its
+    // finger has done what it already decided: past the lane it lets go rather than turn back.
+    engine::Vector3 at = player.transform().position();
+    const int lag = hand_->Lag();
+    lane_ = lag > 0 ? ChooseOpenLane(at, player.speed * static_cast<float>(lag + 3) / 30.0f) : ChooseLane(at, 7.0f);
+    const float dx = lane_ - at.x;
+    const float sideways = 0.5f * player.speed / 30.0f;  // per frame, at full steer
+    float dxThen = dx - sideways * static_cast<float>(hand_->CommittedSide(Intent::Kind::Steer));
+    if (dxThen * dx < 0.0f) dxThen = 0.0f;
+    return Intent(Intent::Kind::Steer, std::abs(dxThen) < 0.15f ? 0 : (dxThen > 0 ? 1 : -1));
+}
+
+Intent Bot::WalkPolicy() {
+    // On foot: the finger held off the press point the way to walk, lifted to stand still.
+    std::optional<engine::Vector2> walk = hideNSeek_.Steer();
+    if (!walk) return {Intent::Kind::Lift};
+    Intent intent(Intent::Kind::Walk);
+    intent.direction = *walk;
+    return intent;
+}
+
+float Bot::ChooseOpenLane(engine::Vector3 from, float late) const {
+    // Stay while the lane is clear well beyond what the lag costs; else the lane whose way there
+    // stays clear furthest on, the current one unless another is clearly better.
+    const float horizon = 18.0f;
+    float best = lane_;
+    float bestRun = ClearWay(from, lane_, late, horizon);
+    if (bestRun >= 7.0f + late) return lane_;
+    bestRun += 0.5f;
+    for (float x : kLanes) {
+        float run = ClearWay(from, x, late, horizon);
+        if (run > bestRun) {
+            bestRun = run;
+            best = x;
+        }
+    }
+    return best;
+}
 
 float Bot::ChooseLane(engine::Vector3 from, float ahead) const {
     // A pickup on a free way is worth the detour: worn items and pole parts are the level's point.
@@ -83,86 +245,4 @@ float Bot::ChooseLane(engine::Vector3 from, float ahead) const {
         }
     }
     return best;
-}
-
-void Bot::Hold(engine::Vector2 position) {
-    if (!down_) {
-        engine::Input::PointerDown(position);
-        down_ = true;
-    } else if (position != finger_) {
-        engine::Input::PointerMove(position);
-    }
-    finger_ = position;
-}
-
-void Bot::Release() {
-    if (down_) engine::Input::PointerUp(finger_);
-    down_ = false;
-}
-
-void Bot::Apply(int frame) {
-    engine::Scene* scene = engine::Scene::current();
-    GameManager* gm = GameManager::Instance();
-    if (!scene || !gm || frame < 5) return;
-
-    // The end pages: wait a moment, then go on (or try again).
-    for (const char* path : {"HUD/LevelCompletedPage/Next", "HUD/TryAgainPage/Retry"}) {
-        engine::SceneObject* button = scene->Find(path);
-        if (button && button->activeInHierarchy()) {
-            Release();
-            if (++pageFrames_ > 45) {
-                pageFrames_ = 0;
-                engine::Button::ClickByPath(*scene, path);
-            }
-            return;
-        }
-    }
-
-    if (auto* bent = dynamic_cast<BentGameplay*>(GameManager::CurrentGameplay()); bent && bent->spline) {
-        // A new press at the base, then push the balance back towards its balance point, from
-        // whichever side it drifts: only the side of the press point counts.
-        if (!bentPlay_) {
-            bentPlay_ = true;
-            Release();
-            return;
-        }
-        float rate = bent->spline->Rate();
-        float push = rate < ContortAlong::rateStart ? 40.0f : -40.0f;
-        if (!down_) {
-            Hold(kBase);
-            return;
-        }
-        Hold(engine::Vector2(kBase.x + push, kBase.y));
-        return;
-    }
-
-    if (bentPlay_) {
-        // Back to running: a fresh press at the base steers again.
-        bentPlay_ = false;
-        Release();
-        return;
-    }
-    PlayerController* player = GameManager::Player();
-    if (!player || !player->characterIsActive) {
-        Release();
-        return;
-    }
-    if (gm->stateMachine() && gm->stateMachine()->currentState() == gm->hideNSeekState()) {
-        // On foot: a press, then the finger held off it the way to walk, lifted to stand still.
-        std::optional<engine::Vector2> walk = hideNSeek_.Steer();
-        if (!walk) Release();
-        else Hold(down_ ? kBase + 60.0f * *walk : kBase);
-        return;
-    }
-    // A fresh touch starts the run; then the finger steers towards the chosen lane.
-    if (!down_) {
-        Hold(kBase);
-        return;
-    }
-    engine::Vector3 at = player->transform().position();
-    lane_ = ChooseLane(at, 7.0f);
-    float dx = lane_ - at.x;
-    float side = std::abs(dx) < 0.15f ? 0.0f : (dx > 0 ? 1.0f : -1.0f);
-    // The joystick's base stays where the finger went down while the finger is within reach.
-    Hold(engine::Vector2(kBase.x + 60.0f * side, kBase.y));
 }

@@ -9,15 +9,16 @@
 using namespace engine;
 
 namespace {
-std::optional<int> ParseArgs(std::vector<std::string> args, AppOptions& out) {
+std::optional<int> ParseArgs(std::vector<std::string> args, AppOptions& out, std::string* errors = nullptr) {
     args.insert(args.begin(), "contort");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     auto r = AppOptions::Parse(static_cast<int>(argv.size()), argv.data(), out);
-    testing::internal::GetCapturedStderr();
+    std::string err = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
+    if (errors) *errors = err.substr(0, err.find('\n'));
     return r;
 }
 }  // namespace
@@ -59,4 +60,37 @@ TEST(AppOptionsTest, BadOptionsExitWithTwo) {
     }
     AppOptions o;
     EXPECT_EQ(ParseArgs({"--help"}, o), std::optional<int>(0));
+}
+
+TEST(AppOptionsTest, AutoplayIsThePerfectBotOrTheHumanModelAtItsPace) {
+    AppOptions perfect;
+    EXPECT_EQ(ParseArgs({"--headless", "--autoplay"}, perfect), std::nullopt);
+    EXPECT_TRUE(perfect.autoplay);
+    EXPECT_FALSE(perfect.human);
+    AppOptions human;
+    EXPECT_EQ(ParseArgs({"--autoplay", "human", "--reaction", "250", "--press", "0", "--headless"}, human), std::nullopt);
+    EXPECT_TRUE(human.autoplay);
+    EXPECT_TRUE(human.human);
+    EXPECT_EQ(human.reactionMs, 250);
+    EXPECT_EQ(human.decideMs, 100);
+    EXPECT_EQ(human.pressMs, 0);
+}
+
+TEST(AppOptionsTest, BadHumanModelOptionsNameTheOption) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"--reaction", "100"}, "--reaction needs --autoplay human"},
+        {{"--autoplay", "--decide", "50"}, "--decide needs --autoplay human"},
+        {{"--autoplay", "perfect", "--press", "50"}, "--press needs --autoplay human"},
+        {{"--autoplay", "human", "--reaction", "-1"}, "--reaction"},
+        {{"--autoplay", "human", "--decide", "soon"}, "--decide"},
+        {{"--autoplay", "human", "--press", "99999"}, "--press"},
+        {{"--autoplay", "sideways"}, "--autoplay"},
+    };
+    for (const auto& [args, named] : bad) {
+        SCOPED_TRACE(args.back());
+        AppOptions o;
+        std::string errors;
+        EXPECT_EQ(ParseArgs(args, o, &errors), std::optional<int>(2));
+        EXPECT_NE(errors.find(named), std::string::npos) << errors;
+    }
 }

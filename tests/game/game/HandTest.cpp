@@ -1,0 +1,160 @@
+#include "game/HumanHand.h"
+#include "game/PerfectHand.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using engine::Vector2;
+
+namespace {
+
+/// Writes down what the hand does, frame by frame.
+struct RecordingFinger : Finger {
+    struct Action {
+        int frame;
+        std::string what;  // down, move, up or the clicked button
+        Vector2 at{0.0f};
+    };
+    std::vector<Action> actions;
+    int frame = 0;
+    void Down(Vector2 p) override { actions.push_back({frame, "down", p}); }
+    void Move(Vector2 p) override { actions.push_back({frame, "move", p}); }
+    void Up(Vector2 p) override { actions.push_back({frame, "up", p}); }
+    void Click(const std::string& button) override { actions.push_back({frame, button, {}}); }
+
+    std::vector<int> Frames() const {
+        std::vector<int> frames;
+        for (const Action& a : actions) frames.push_back(a.frame);
+        return frames;
+    }
+    std::vector<std::string> Whats() const {
+        std::vector<std::string> whats;
+        for (const Action& a : actions) whats.push_back(a.what);
+        return whats;
+    }
+};
+
+/// Plays `frames` frames of `hand`, with the intent `wish(frame)` each frame.
+template <class Wish>
+void Play(Hand& hand, RecordingFinger& finger, int frames, Wish wish) {
+    for (int f = 0; f < frames; ++f) {
+        finger.frame = f;
+        hand.Act(wish(f), f);
+    }
+}
+
+const Intent kPushRight(Intent::Kind::Push, 1);
+const Intent kPushLeft(Intent::Kind::Push, -1);
+
+}  // namespace
+
+TEST(HandTest, MillisecondsBecomeWholeFramesThatLastAtLeastAsLong) {
+    EXPECT_EQ(HumanHand::FramesOf(0), 0);
+    EXPECT_EQ(HumanHand::FramesOf(70), 3);
+    EXPECT_EQ(HumanHand::FramesOf(100), 3);
+    EXPECT_EQ(HumanHand::FramesOf(200), 6);
+    EXPECT_EQ(HumanHand::FramesOf(1), 1);
+}
+
+TEST(HandTest, ThePerfectHandPushesInTheFrameItIsAskedAfterAFreshPress) {
+    RecordingFinger finger;
+    PerfectHand hand(finger);
+    Play(hand, finger, 5, [](int f) { return f % 2 ? kPushLeft : kPushRight; });
+    // A bent push starts with a lifted frame and a press at the base; then every frame a drag.
+    EXPECT_EQ(finger.Whats(), (std::vector<std::string>{"down", "move", "move", "move"}));
+    EXPECT_EQ(finger.Frames(), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(finger.actions[0].at, Hand::Base());
+    EXPECT_EQ(finger.actions[1].at, Hand::Target(kPushRight));
+    EXPECT_EQ(finger.actions[2].at, Hand::Target(kPushLeft));
+}
+
+TEST(HandTest, TheHumanHandActsLateAtItsOwnPace) {
+    // The wish flips side every frame; what the finger does shows the reaction delay (first
+    // touch), the decision interval and the least hold between two finger changes.
+    struct Case {
+        HumanHand::Pace pace;
+        std::vector<int> frames;  // of the first five finger actions
+    };
+    const Case cases[] = {
+        {{6, 3, 3}, {6, 9, 12, 15, 18}},  // defaults: a press, then a drag every decision
+        {{0, 1, 1}, {0, 1, 2, 3, 4}},     // no lag at all: a change every frame
+        {{6, 1, 5}, {6, 11, 16, 21, 26}}, // decides every frame, but each change is held 5
+        {{2, 3, 1}, {3, 4, 6, 9, 12}},    // first decision after the delay at 3, its drag right after
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("reaction " + std::to_string(c.pace.reaction) + ", decide " + std::to_string(c.pace.decide) +
+                     ", press " + std::to_string(c.pace.press));
+        RecordingFinger finger;
+        HumanHand hand(finger, c.pace, 7);
+        Play(hand, finger, 40, [](int f) { return f % 2 ? kPushLeft : kPushRight; });
+        ASSERT_GE(finger.actions.size(), 5u);
+        EXPECT_EQ(finger.actions[0].what, "down");
+        const std::vector<int> frames = finger.Frames();
+        EXPECT_EQ(std::vector<int>(frames.begin(), frames.begin() + 5), c.frames);
+    }
+}
+
+TEST(HandTest, TheHumanHandActsOnWhatItSawAReactionAgo) {
+    // Steering right until frame 20, then left: the finger turns at the first decision that
+    // sees the change, 6 frames after it.
+    RecordingFinger finger;
+    HumanHand hand(finger, {6, 3, 3}, 1);
+    Play(hand, finger, 40, [](int f) { return Intent(Intent::Kind::Steer, f < 20 ? 1 : -1); });
+    ASSERT_EQ(finger.Whats(), (std::vector<std::string>{"down", "move", "move"}));
+    EXPECT_EQ(finger.actions[2].frame, 27);  // decisions at 0, 3, ..., 27 sees frame 21
+    EXPECT_LT(finger.actions[2].at.x, Hand::Base().x);
+}
+
+TEST(HandTest, TheHumanAimIsOffByAFewPixelsTheSameWayForASeed) {
+    auto positions = [](std::uint32_t seed) {
+        RecordingFinger finger;
+        HumanHand hand(finger, {0, 1, 1}, seed);
+        Play(hand, finger, 40, [](int f) { return f % 2 ? kPushLeft : kPushRight; });
+        std::vector<Vector2> at;
+        for (const auto& a : finger.actions) at.push_back(a.at);
+        return at;
+    };
+    const std::vector<Vector2> first = positions(3);
+    EXPECT_EQ(positions(3), first);
+    EXPECT_NE(positions(4), first);
+    bool missed = false;
+    for (std::size_t i = 1; i < first.size(); ++i) {
+        const Vector2 meant = Hand::Target(i % 2 ? kPushLeft : kPushRight);  // the wish of frame i
+        EXPECT_LE(std::abs(first[i].x - meant.x), HumanHand::kAimError);
+        EXPECT_LE(std::abs(first[i].y - meant.y), HumanHand::kAimError);
+        missed = missed || first[i] != meant;
+    }
+    EXPECT_TRUE(missed);
+}
+
+TEST(HandTest, TheHumanHandPressesAButtonItSawEvenBetweenTwoDecisions) {
+    // A tap is wished for one frame only, and not one the decisions fall on.
+    RecordingFinger finger;
+    HumanHand hand(finger, {6, 3, 3}, 1);
+    Play(hand, finger, 30, [](int f) {
+        if (f != 10) return Intent(Intent::Kind::Page);
+        Intent click(Intent::Kind::Click);
+        click.button = "HUD/TryAgainPage/Retry";
+        return click;
+    });
+    ASSERT_EQ(finger.Whats(), (std::vector<std::string>{"HUD/TryAgainPage/Retry"}));
+    EXPECT_EQ(finger.actions[0].frame, 18);  // seen at 16, decided at the next decision
+}
+
+TEST(HandTest, TheHumanHandCommitsToWhatItHasDecided) {
+    // After pushing right for a while, what the hand will still do over its lag is known to
+    // it; the perfect hand has nothing pending.
+    RecordingFinger finger;
+    HumanHand hand(finger, {6, 3, 3}, 1);
+    Play(hand, finger, 20, [](int) { return kPushRight; });
+    EXPECT_EQ(hand.Lag(), 6);
+    EXPECT_EQ(hand.CommittedSide(Intent::Kind::Push), 6);
+    EXPECT_EQ(hand.CommittedSide(Intent::Kind::Steer), 0);
+    RecordingFinger other;
+    PerfectHand perfect(other);
+    Play(perfect, other, 20, [](int) { return kPushRight; });
+    EXPECT_EQ(perfect.CommittedSide(Intent::Kind::Push), 0);
+}
