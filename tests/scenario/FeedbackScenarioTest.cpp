@@ -40,12 +40,16 @@ TEST(FeedbackScenario, AWonLevelCountsFillsSoundsAndCelebrates) {
     json won = run.Find("analytics", {{"event", "game_finished"}, {"completed", true}});
     ASSERT_FALSE(won.is_null()) << run.output;
     const int wonAt = FrameOf(won);
+    // The bot presses Next on the level-completed page; what comes after is the next level's.
+    json next = run.Find("analytics", {{"event", "game_started"}, {"level", "1"}});
+    ASSERT_FALSE(next.is_null()) << run.output;
+    const int nextAt = FrameOf(next);
 
     EXPECT_EQ(run.Find("hud", {{"element", "levelLabel"}})["text"], "Level 1");
     // The bar fills with the distance and never goes back; landing on the end zones fills it.
     double last = -1.0;
     for (const json& e : run.FindAll("hud", {{"element", "progressBar"}}))
-        if (e.contains("value")) {
+        if (e.contains("value") && FrameOf(e) < nextAt) {
             EXPECT_GE(e["value"].get<double>(), last) << e.dump();
             last = e["value"];
         }
@@ -63,7 +67,7 @@ TEST(FeedbackScenario, AWonLevelCountsFillsSoundsAndCelebrates) {
     // Every diamond is one more on the counter, with the pickup sound in that frame.
     int count = 0;
     for (const json& e : run.FindAll("hud", {{"element", "diamondLabel"}})) {
-        if (e["text"] == "0") continue;
+        if (e["text"] == "0" || FrameOf(e) >= nextAt) continue;
         EXPECT_EQ(e["text"], std::to_string(++count));
         auto heard = SoundsAt(run, FrameOf(e));
         EXPECT_NE(std::find(heard.begin(), heard.end(), "paint"), heard.end()) << e.dump();
@@ -79,11 +83,11 @@ TEST(FeedbackScenario, AWonLevelCountsFillsSoundsAndCelebrates) {
     for (const json& e : run.FindAll("state", {{"from", "BentState"}}))
         EXPECT_EQ(LastHud(run, "balanceMeter", FrameOf(e) + 1)["visible"], false) << e.dump();
 
-    // The bot presses Next: a tick, and the next level counts from 2.
-    json next = run.Find("analytics", {{"event", "game_started"}, {"level", "1"}});
-    ASSERT_FALSE(next.is_null()) << run.output;
-    EXPECT_EQ(SoundsAt(run, FrameOf(next)).front(), "tick");
-    EXPECT_EQ(LastHud(run, "levelLabel", FrameOf(next))["text"], "Level 2");
+    // The press is a tick, and the next level counts from 2 with no diamond yet.
+    ASSERT_FALSE(SoundsAt(run, nextAt).empty());
+    EXPECT_EQ(SoundsAt(run, nextAt).front(), "tick");
+    EXPECT_EQ(LastHud(run, "levelLabel", nextAt)["text"], "Level 2");
+    EXPECT_EQ(LastHud(run, "diamondLabel", nextAt)["text"], "0");
 }
 
 TEST(FeedbackScenario, AHitAndAFallEachHaveTheirSound) {
