@@ -31,6 +31,7 @@ void Feedback::LevelEnded(EndLevelReasonEnum reason) {
             Play(&SoundManager::endLevel);
             HUD* hud = HUD::Instance();
             PlayerController* player = GameManager::Player();
+            if (hud) hud->CompleteProgress();
             if (hud && player) hud->FireConfetti(player->transform().position());
             break;
         }

@@ -53,18 +53,28 @@ void HUD::ShowLevel(int levelNumber) {
     GameManager* gm = GameManager::Instance();
     PlayerController* player = GameManager::Player();
     if (gm && player) {
-        // The distance ends at the nearest end zone: landing anywhere on them is the whole way.
-        float end = std::numeric_limits<float>::infinity();
+        // The distance ends where the last bent section drops the player onto the end zones, or,
+        // without one, at the nearest zone (a run-out zone may lie under the whole last section).
+        float end = std::numeric_limits<float>::infinity(), drop = end;
         for (auto& section : gm->gameplay) {
+            if (auto* bent = dynamic_cast<BentGameplay*>(section.get()); bent && bent->IsLastBentGameplay() && bent->endArrow)
+                drop = std::min(drop, bent->endArrow->position().z);
             if (!section || !dynamic_cast<EndLevelGameplay*>(section.get())) continue;
             for (EndLevelSection* zone : section->GetComponentsInChildren<EndLevelSection>(true))
                 end = std::min(end, zone->transform().position().z);
         }
+        if (std::isfinite(drop)) end = drop;
         progressStart_ = player->transform().position().z;
         progressEnd_ = end;
         hasProgress_ = std::isfinite(end) && end > progressStart_;
     }
     SetSliderVisibility(hasProgress_);
+    UpdateProgress();
+}
+
+void HUD::CompleteProgress() {
+    if (!hasProgress_) return;
+    progress_ = 1.0f;
     UpdateProgress();
 }
 

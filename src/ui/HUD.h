@@ -35,9 +35,11 @@ public:
     void ShowTutorial(TutorialStepEnum step);
 
     /// A level starts: "Level N" (N counted from 1), the diamond count back to 0, and the
-    /// progress bar over the distance from the player to the level's end zones (hidden when the
-    /// level has none).
+    /// progress bar over the distance from the player to where the level's end zones begin
+    /// (hidden when the level has none).
     void ShowLevel(int levelNumber);
+    /// The level is won: the progress bar fills, wherever on the end zones the player landed.
+    void CompleteProgress();
     /// One more diamond on the counter.
     void AddDiamond();
     int diamonds() const { return diamonds_; }  ///< Diamonds counted in this level.
