@@ -145,13 +145,15 @@ void App::Render() {
 
 void App::Tick() {
     float dt = 1.0f / 30.0f;
+    float real = -1.0f;
     if (backends_->window.isOpen()) {
         // Measured, but never more than 0.1 s, so a stall does not throw the player through a floor.
         float measured = backends_->window.PaceFrame();
         if (framesRun_ == 0 || measured <= 0.0f) measured = 1.0f / static_cast<float>(std::max(1, Application::targetFrameRate));
         if (options_.input.empty()) dt = std::min(measured, 0.1f);
+        real = measured;  // what the overlay shows: the clock, not the step the game was given
     }
-    loop_->Tick(dt);
+    loop_->Tick(dt, real);
     if (backends_->window.isOpen()) backends_->window.Swap();
     ++framesRun_;
     if (trace_) trace_->Flush();

@@ -6,7 +6,7 @@
 
 namespace engine {
 
-void FrameLoop::Tick(float dt) {
+void FrameLoop::Tick(float dt, float realDt) {
     if (firstFrame_) {
         firstFrame_ = false;
     } else {
@@ -15,7 +15,7 @@ void FrameLoop::Tick(float dt) {
     }
     Time::time = static_cast<float>(elapsed_);
     Time::deltaTime = dt;
-    Time::unscaledDeltaTime = dt;
+    Time::unscaledDeltaTime = realDt >= 0.0f ? realDt : dt;
 
     if (readInput) readInput();
 

@@ -23,6 +23,36 @@ std::vector<DebugLine> DebugOverlay::CollectLines() {
     return out;
 }
 
+std::string DebugOverlay::Wrap(const std::string& text, float width) {
+    std::string out, line, word;
+    auto fits = [&](const std::string& candidate) {
+        return static_cast<float>(stb_easy_font_width(const_cast<char*>(candidate.c_str()))) <= width;
+    };
+    auto endWord = [&] {
+        if (word.empty()) return;
+        if (line.empty() || fits(line + " " + word)) {
+            line += (line.empty() ? "" : " ") + word;
+        } else {
+            out += line + "\n";
+            line = word;
+        }
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == ' ') {
+            endWord();
+        } else if (c == '\n') {
+            endWord();
+            out += line + "\n";
+            line.clear();
+        } else {
+            word += c;
+        }
+    }
+    endWord();
+    return out + line;
+}
+
 void DebugOverlay::AppendText(UIDrawList& list, float frameMilliseconds) {
     char head[64];
     std::snprintf(head, sizeof head, "%.1f ms  (%.0f fps)", frameMilliseconds,
@@ -37,12 +67,21 @@ void DebugOverlay::AppendText(UIDrawList& list, float frameMilliseconds) {
         }
     }
 
-    // The bitmap font is built from quads in font units, y down; scaled to stay readable on a phone.
-    const float scale = std::max(2.0f, static_cast<float>(list.screenHeight) / 480.0f);
+    // The bitmap font is built from quads in font units, y down; scaled to stay readable on a
+    // phone, wrapped at spaces to the screen's width, and shrunk only when a word or the whole
+    // block still would not fit.
+    float scale = std::max(2.0f, static_cast<float>(list.screenHeight) / 480.0f);
     const float margin = 8.0f;
+    const float room = std::max(1.0f, static_cast<float>(list.screenWidth) - 2.0f * margin - 8.0f);
+    text = Wrap(text, room / scale);
+    const float fontW = static_cast<float>(stb_easy_font_width(text.data()));
+    const float fontH = static_cast<float>(stb_easy_font_height(text.data()));
+    const float roomH = std::max(1.0f, static_cast<float>(list.screenHeight) - 2.0f * margin - 8.0f);
+    if (fontW > 0.0f) scale = std::min(scale, room / fontW);
+    if (fontH > 0.0f) scale = std::min(scale, roomH / fontH);
     const float top = static_cast<float>(list.screenHeight) - margin;
-    const float w = static_cast<float>(stb_easy_font_width(text.data())) * scale;
-    const float h = static_cast<float>(stb_easy_font_height(text.data())) * scale;
+    const float w = fontW * scale;
+    const float h = fontH * scale;
 
     UIDrawCommand panel;
     panel.min = Vector2(margin - 4.0f, top - h - 4.0f);

@@ -32,6 +32,9 @@ public:
     /// Adds the overlay's panel and text (frame time in ms, then the info text) to `list`,
     /// at the top-left of a screen of the list's size.
     static void AppendText(UIDrawList& list, float frameMilliseconds);
+    /// `text` with its lines broken at spaces so that none is wider than `width` font units
+    /// (a single longer word keeps its own line).
+    static std::string Wrap(const std::string& text, float width);
 
 private:
     static inline bool visible_ = false;

@@ -186,6 +186,7 @@ void CollectDraws(RenderWorld& world, CameraPass& pass, bool casters) {
     std::vector<DrawItem>& into = casters ? pass.shadowCasters : pass.draws;
     for (Renderer* r : world.renderers()) {
         if (!r->isActiveAndEnabled() || !HasGeometry(*r)) continue;
+        if (!casters && r->hiddenFromView) continue;
         if (casters && (!r->castShadows || (r->kind() != RendererKind::Mesh && r->kind() != RendererKind::SkinnedMesh)))
             continue;
         const Bounds b = r->bounds();

@@ -28,6 +28,9 @@ public:
     int sortingOrder = 0;        ///< Orders renderers of one render queue before distance does (lower first).
     bool castShadows = true;     ///< Drawn into the directional light's shadow map (opaque queues only).
     bool receiveShadows = true;  ///< Lit shaders darken it where the shadow map says so.
+    /// Left out of the camera's picture (its shadow stays), without touching `enabled`: set by
+    /// whoever keeps a line of sight clear, so the game's own switching is never undone.
+    bool hiddenFromView = false;
 
     /// First shared material, or null.
     std::shared_ptr<Material> sharedMaterial() const;

@@ -23,18 +23,26 @@ Color Button::tint() const {
     return Color(1.0f);
 }
 
-bool Button::Click() {
-    if (!isActiveAndEnabled() || !interactable) return false;
-    Scene::Invoke(*this, "onClick", [this] { onClick.Invoke(); });
-    return true;
-}
-
 namespace {
 std::function<void(const std::string&)>& ClickByPathObserver() {
     static std::function<void(const std::string&)> observer;
     return observer;
 }
+std::function<void(Button&)>& ClickObserver() {
+    static std::function<void(Button&)> observer;
+    return observer;
+}
 }  // namespace
+
+bool Button::Click() {
+    if (!isActiveAndEnabled() || !interactable) return false;
+    // Told first: the action may clean up the very page this button sits on.
+    if (ClickObserver()) Scene::Invoke(*this, "click observer", [this] { ClickObserver()(*this); });
+    Scene::Invoke(*this, "onClick", [this] { onClick.Invoke(); });
+    return true;
+}
+
+void Button::SetClickObserver(std::function<void(Button& button)> observer) { ClickObserver() = std::move(observer); }
 
 void Button::SetClickByPathObserver(std::function<void(const std::string& path)> observer) {
     ClickByPathObserver() = std::move(observer);

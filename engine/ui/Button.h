@@ -39,6 +39,9 @@ public:
     static bool ClickByPath(Scene& scene, const std::string& path);
     /// Called with the path of every click ClickByPath makes, until replaced; null stops it.
     static void SetClickByPathObserver(std::function<void(const std::string& path)> observer);
+    /// Called with every button that clicks (by the pointer or by path), before its action, until
+    /// replaced; null stops it.
+    static void SetClickObserver(std::function<void(Button& button)> observer);
 
     void Reflect(FieldVisitor& visitor) override;
     void OnDisable() override { pressed_ = false; }

@@ -9,11 +9,13 @@
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/GameManager.h"
 #include "player/PlayerController.h"
 #include "sections/EndLevelGameplay.h"
 
+#include <algorithm>
 #include <cmath>
 
 using Game::State::EndLevelReasonEnum;
@@ -24,6 +26,7 @@ void ContortAlong::OnCreate() {
     splineStartPosition = transform().localPosition();
     if (rightCollision) rightCollisionStartPosition = rightCollision->transform().localPosition();
     if (leftCollision) leftCollisionStartPosition = leftCollision->transform().localPosition();
+    if (generatedTransform) generatedStartPosition_ = generatedTransform->localPosition();
     SetDisabled();
 }
 
@@ -40,6 +43,8 @@ void ContortAlong::Init() {
 
 void ContortAlong::SetEnabled(std::shared_ptr<engine::Mesh> mesh, const std::vector<std::shared_ptr<engine::Material>>& materials) {
     bendMesh = std::move(mesh);
+    lowestKnown_ = false;
+    if (generatedTransform) generatedTransform->SetLocalPosition(generatedStartPosition_);
     Init();
     contortAlongEnabled = true;
     if (generated) {
@@ -124,6 +129,20 @@ void ContortAlong::Contort() {
     if (!meshBender || !spline) return;
     meshBender->SetInterval(spline.get(), spline->Length() * rate, 0.0f);
     if (meshBender->isDirty) meshBender->Compute();
+    KeepAboveFloor();
+}
+
+void ContortAlong::KeepAboveFloor() {
+    const std::shared_ptr<engine::Mesh>& bent = meshBender ? meshBender->result() : nullptr;
+    if (!bent || bent->vertexCount() == 0 || !generatedTransform) return;
+    const float lowest = bent->bounds().min().y;
+    if (!lowestKnown_) {
+        lowestAtBalance_ = lowest;
+        lowestKnown_ = true;
+    }
+    engine::Vector3 p = generatedStartPosition_;
+    p.y += std::max(0.0f, lowestAtBalance_ - lowest);
+    generatedTransform->SetLocalPosition(p);
 }
 
 void ContortAlong::Update() { EveryFrame(); }

@@ -59,4 +59,11 @@ public:
 
 private:
     engine::Task EveryFrame();
+    /// Off balance the body slides down the curve's long leg, under the floor: it is lifted so
+    /// that its lowest point never sinks below where it lay at the start of the contortion.
+    void KeepAboveFloor();
+
+    engine::Vector3 generatedStartPosition_{0.0f};
+    float lowestAtBalance_ = 0.0f;
+    bool lowestKnown_ = false;
 };

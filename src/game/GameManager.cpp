@@ -34,6 +34,7 @@
 #include "sections/BentMesh.h"
 #include "sections/GameplayBase.h"
 #include "ui/Confetti.h"
+#include "ui/Feedback.h"
 #include "ui/HUD.h"
 
 #include <algorithm>
@@ -215,6 +216,7 @@ void GameManager::FinishLevelStart(const std::string& configName) {
         hud->SetLevelCompletedPageVisible(false);
         hud->SetTryAgainPageVisible(false);
         hud->ResetProgress();
+        hud->ShowLevel(levelNumber);
     }
     if (cameraMain) {
         cameraMain->transform().SetPosition(engine::Vector3(0.0f, 11.17f, -7.17f));
@@ -344,7 +346,10 @@ void GameManager::ChangeVirtualCamera(EndLevelReasonEnum reason) {
 }
 
 void GameManager::OnPlayerCollectItem(engine::SceneObject& item, const std::string& tag) {
-    if (tag == Tags::DiamondTag) item.SetActive(false);
+    if (tag != Tags::DiamondTag) return;
+    // A diamond counts once, however many contacts its last frame brings.
+    if (item.activeSelf()) Feedback::DiamondCollected();
+    item.SetActive(false);
 }
 
 void GameManager::FireConfetti(float delay) {

@@ -12,6 +12,7 @@
 #include "game/Tags.h"
 #include "player/PlayerController.h"
 #include "sections/BentMesh.h"
+#include "ui/Feedback.h"
 
 CONTORT_COMPONENT(GoodItem);
 
@@ -48,6 +49,7 @@ void GoodItem::OnTriggerEnter(engine::Collider& other) {
         if (alreadyUsed || !p) return;
         // Set before the tag test, so a second contact in the same frame finds the item used.
         alreadyUsed = true;
+        if (CompareTag(Tags::PickupItemTag) || CompareTag(Tags::PolePartTag)) Feedback::ItemCollected();
         if (CompareTag(Tags::PickupItemTag)) {
             CollectPickup(*p);
         } else if (CompareTag(Tags::PolePartTag)) {

@@ -14,6 +14,8 @@
 #include "sections/BentMesh.h"
 #include "sections/EndLevelGameplay.h"
 
+#include <algorithm>
+
 using Game::State::EndLevelReasonEnum;
 
 CONTORT_COMPONENT(BentGameplay);
@@ -45,7 +47,18 @@ engine::Routine BentGameplay::DisablePlayer() {
     co_await engine::NextFrame{};
 }
 
-void BentGameplay::Update() { EveryFrame(); }
+void BentGameplay::Update() {
+    if (isPlay && !bentDone && spline && !spline->falling) TiltPole();
+    EveryFrame();
+}
+
+void BentGameplay::TiltPole() {
+    if (!pole || !spline) return;
+    constexpr float halfSpan = ContortAlong::rateStart - ContortAlong::fallLeft;
+    float d = std::clamp(spline->BalanceOffset(), -halfSpan, halfSpan);
+    // The right collision object sinks as the offset grows, so the pole's top leans right (−z roll).
+    pole->transform().SetLocalRotation(engine::Math::Euler(0.0f, 0.0f, -poleTilt * d / halfSpan));
+}
 
 engine::Task BentGameplay::EveryFrame() {
     if (bentDone || !isPlay || (spline && spline->falling)) co_return;
@@ -95,6 +108,7 @@ void BentGameplay::ResetGameplay() {
         contortionist->SetActive(true);
         contortionist->transform().SetLocalPosition(engine::Vector3(0.0f));
     }
+    if (pole) pole->transform().SetLocalRotation(engine::Math::Identity());
     if (IsLastBentGameplay() && pole) pole->transform().SetLocalScale(engine::Vector3(1.0f, 0.16666667f, 1.0f));
 }
 
@@ -105,4 +119,5 @@ void BentGameplay::Reflect(engine::FieldVisitor& v) {
     v("spline", spline);
     v("startArrow", startArrow);
     v("endArrow", endArrow);
+    v("poleTilt", poleTilt);
 }

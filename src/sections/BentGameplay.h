@@ -25,12 +25,16 @@ public:
     engine::Vector3 offset{0.0f};                    ///< Contortionist minus start marker, at creation.
     float speed = 2.5f;                              ///< Units per second.
     bool bentDone = false;
+    float poleTilt = 30.0f;                          ///< Pole lean at either fall limit (degrees), towards the side that sinks.
 
     void StartGameplay() override {}
     void ResetGameplay() override;
     void BentGameplayDone();
     bool IsLastBentGameplay() const;
     void SetRate(float rate);
+    /// Leans the pole with the contortion's balance, by the same signed distance that moves its
+    /// collision objects: upright at the balance point, `poleTilt` at a fall limit.
+    void TiltPole();
 
     void OnCreate() override;
     void OnStart() override { ResetGameplay(); }

@@ -2,6 +2,7 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Trace.h"
 #include "engine/core/TypeRegistry.h"
 
 CONTORT_COMPONENT(Confetti);
@@ -13,8 +14,10 @@ void Confetti::OnStart() {
 engine::Routine Confetti::FireConfetti(float delay, OnFireCnfettiCompletedDelegate onFireCnfettiCompleted) {
     confettiActive = true;
     if (confetti) confetti->SetActive(true);
+    engine::Trace::Hud("confetti", true);
     co_await engine::WaitSeconds{delay};
     if (confetti) confetti->SetActive(false);
+    engine::Trace::Hud("confetti", false);
     confettiActive = false;
     if (onFireCnfettiCompleted) onFireCnfettiCompleted();
 }

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Scene.h"
+#include "engine/core/Trace.h"
 
 CONTORT_COMPONENT(SoundManager);
 
@@ -26,13 +27,24 @@ void SoundManager::PlaySound(const std::vector<std::shared_ptr<engine::AudioClip
     }
     if (!audioSource) return;
     int index = engine::Random::Range(0, static_cast<int>(clips.size()));
-    audioSource->PlayOneShot(clips[index], 1.0f);
+    Start(clips[index]);
 }
 
 void SoundManager::PlaySound(const std::shared_ptr<engine::AudioClip>& clip, bool randomPitch) {
     if (!audioSource || audioSource->isPlaying()) return;
     audioSource->SetPitch(randomPitch ? engine::Random::Range(minPitch, maxPitch) : defaultPitch);
+    Start(clip);
+}
+
+void SoundManager::PlayFeedback(const std::shared_ptr<engine::AudioClip>& clip) {
+    if (!audioSource || !clip) return;
+    audioSource->SetPitch(defaultPitch);
+    Start(clip);
+}
+
+void SoundManager::Start(const std::shared_ptr<engine::AudioClip>& clip) {
     audioSource->PlayOneShot(clip, 1.0f);
+    if (clip) engine::Trace::Write({{"type", "sound"}, {"clip", clip->name}});
 }
 
 void SoundManager::Reflect(engine::FieldVisitor& v) {

@@ -22,6 +22,8 @@ public:
     void PlaySound(const std::vector<std::shared_ptr<engine::AudioClip>>& clips);
     /// `clip` unless something is playing, at a random or the default pitch.
     void PlaySound(const std::shared_ptr<engine::AudioClip>& clip, bool randomPitch);
+    /// `clip` over whatever is playing, at the default pitch: the sound of a game event is never dropped.
+    void PlayFeedback(const std::shared_ptr<engine::AudioClip>& clip);
 
     float defaultPitchValue() const { return defaultPitch; }
 
@@ -29,6 +31,9 @@ public:
     void Reflect(engine::FieldVisitor& v) override;
 
 private:
+    /// Starts `clip` and tells the trace, so a run without a sound card still shows what was heard.
+    void Start(const std::shared_ptr<engine::AudioClip>& clip);
+
     engine::Ref<engine::AudioSource> audioSource;
     engine::Ref<engine::AudioSource> standAudio, runAudio;
     float minPitch = 0.9f;

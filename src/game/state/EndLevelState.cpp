@@ -4,6 +4,7 @@
 #include "engine/async/Delay.h"
 #include "game/GameManager.h"
 #include "player/PlayerController.h"
+#include "ui/Feedback.h"
 #include "ui/HUD.h"
 
 namespace Game::State {
@@ -14,6 +15,7 @@ void EndLevelState::Enter() {
     int level = gm ? gm->levelNumber : 0;
     engine::Analytics::Instance().GameFinished(endLevelReason == EndLevelReasonEnum::Success, 0,
                                                "Level " + std::to_string(level) + " " + engine::EnumName(endLevelReason));
+    Feedback::LevelEnded(endLevelReason);
     PlayAnimation();
 }
 

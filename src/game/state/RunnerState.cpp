@@ -1,6 +1,7 @@
 #include "game/state/RunnerState.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/Trace.h"
 #include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "game/GameManager.h"
@@ -29,6 +30,7 @@ void RunnerState::Reset() {
 void RunnerState::ShowHide(bool state) {
     if (center) center->sceneObject().SetActive(state);
     if (knob) knob->sceneObject().SetActive(state);
+    engine::Trace::Hud("joystick", state);
 }
 
 void RunnerState::OnRelease() {
@@ -78,6 +80,9 @@ void RunnerState::Exit() {
     // The steering belongs to this visit of the state: kept, it would steer the runner of the next
     // run section (or the next level) before any finger touches it.
     direction = engine::Vector2(0.0f);
+    // A finger lifted in another state never reaches the touch-up rule here, so the joystick
+    // would stay on screen over the bent sections and the end pages.
+    ShowHide(false);
     InputSteps::CommonExit();
 }
 

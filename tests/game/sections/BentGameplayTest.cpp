@@ -185,3 +185,26 @@ TEST_F(BentPool, TheFirstInactiveSectionIsPlacedActivatedAndRenumbered) {
     EXPECT_EQ(pool->GetBentSection(Vector3(0.0f), 8), &third);
     EXPECT_EQ(pool->GetBentSection(Vector3(0.0f), 9), nullptr);
 }
+
+TEST_F(BentSection, ThePoleLeansWithTheBalanceTowardsTheSinkingSide) {
+    auto& run = scene->CreateObject("Run").AddComponent<RunGameplay>();
+    Build(10.0f, &run);
+    Frame();
+    bent->isPlay = true;
+    struct Row {
+        float rate;
+        float lean;  // degrees, positive: the pole's top to the right (+x)
+    };
+    // The right collision object sinks as the rate climbs, so the top leans right; a wrapped rate
+    // is past the upper limit.
+    for (Row r : {Row{0.905f, 0.0f}, Row{0.95f, 14.2105f}, Row{0.86f, -14.2105f}, Row{0.81f, -30.0f}, Row{0.02f, 30.0f}}) {
+        SCOPED_TRACE(r.rate);
+        bent->spline->SetRateValue(r.rate);
+        Frame();
+        Vector3 up = pole->transform().TransformPoint(Vector3(0.0f, 1.0f, 0.0f)) - pole->transform().position();
+        EXPECT_NEAR(up.x, std::sin(glm::radians(r.lean)), 1e-3f);
+        EXPECT_NEAR(up.y, std::cos(glm::radians(r.lean)), 1e-3f);
+    }
+    bent->ResetGameplay();
+    EXPECT_TRUE(engine::Math::Equal(pole->transform().localRotation(), engine::Math::Identity()));
+}
