@@ -27,6 +27,7 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     app.add_option("--screenshot", out.screenshot, "Write a PNG of the last frame (window backend, with --frames)");
     app.add_flag("--autoplay", out.autoplay, "Let the bot play");
     app.add_option("--record", out.record, "Write the run's input (whoever plays) as an input script to this file");
+    app.add_option("--dump", out.dump, "Print the object tree a template or model instantiates (template JSON) and exit");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -20,6 +20,7 @@ struct AppOptions {
     std::string screenshot;         ///< PNG of the last frame (window backend, with --frames).
     bool autoplay = false;          ///< The bot plays.
     std::string record;             ///< Writes the run's input as an input script to this file.
+    std::string dump;               ///< Prints the object tree this template or model path instantiates, then exits.
 
     /// Parses `argv`. Returns an exit code to stop with (0 after --help, 2 on a bad option),
     /// or nothing when the run should go on. Messages go to stdout/stderr.
