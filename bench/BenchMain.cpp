@@ -31,6 +31,7 @@ const Pair kPairs[] = {
     {"BM_BendFillOnceTeam/8", "BM_BendCopyFloor", nullptr, 0.0},
     {"BM_ContortFrame", "BM_HeadlessFrame", "<=", 3.0},
     {"BM_MeshRecalculateTangents", "BM_TangentSolver", nullptr, 0.0},
+    {"BM_GltfLoad100k", "BM_GltfReadAndCopy100k", "<=", 1.5},
 };
 
 /// A family of benchmarks over a size N whose cost must grow no faster than N^target: the log-log
