@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
             continue;
         }
         bool ok = p.relation[0] == '<' ? ratio <= p.target : ratio >= p.target;
-        std::fprintf(out, "  %-28s / %-26s = %7.2f  (target %s %.0f: %s)\n", p.subject, p.baseline, ratio, p.relation, p.target,
+        std::fprintf(out, "  %-28s / %-26s = %7.2f  (target %s %g: %s)\n", p.subject, p.baseline, ratio, p.relation, p.target,
                     ok ? "met" : "MISSED");
     }
     for (const Slope& sl : kSlopes) {

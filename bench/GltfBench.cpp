@@ -116,7 +116,8 @@ void BM_GltfReadAndCopy100k(benchmark::State& state) {
     const Model100k& m = Grid();
     for (auto _ : state) {
         std::ifstream in(m.file, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<char> bytes(static_cast<std::size_t>(std::filesystem::file_size(m.file)));
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         std::vector<char> vertices(m.binLength);
         std::memcpy(vertices.data(), bytes.data() + m.binOffset, m.binLength);
         benchmark::DoNotOptimize(vertices.data());

@@ -1131,8 +1131,9 @@ bool GltfLoader::Load(const std::string& path, GltfModel& model, std::string& er
         return false;
     }
     std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    const auto size = fs::file_size(path, ec);
+    std::vector<unsigned char> bytes(ec ? 0 : static_cast<std::size_t>(size));
+    if (ec || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
         error = path + ": cannot be read";
         return false;
     }
