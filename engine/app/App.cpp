@@ -38,7 +38,7 @@ App::App() = default;
 App::~App() { Shutdown(); }
 
 int App::Dump(const AppOptions& options) {
-    Resources::SetRoot(options.assets.empty() ? std::string(CONTORT_DEFAULT_ASSETS) : options.assets);
+    Resources::SetRoot(options.assets.empty() ? Resources::DefaultRoot() : options.assets);
     std::string error;
     const SceneObject* root = Resources::LoadTemplate(options.dump, error);
     if (!root) {
