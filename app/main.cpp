@@ -6,6 +6,7 @@
 int main(int argc, char** argv) {
     engine::AppOptions options;
     if (auto exit = engine::AppOptions::Parse(argc, argv, options)) return *exit;
+    if (!options.dump.empty()) return engine::App::Dump(options);
     engine::App app;
     if (int code = app.Init(options); code != 0) return code;
     return app.Run();

@@ -31,6 +31,7 @@ const Pair kPairs[] = {
     {"BM_BendFillOnceTeam/8", "BM_BendCopyFloor", nullptr, 0.0},
     {"BM_ContortFrame", "BM_HeadlessFrame", "<=", 3.0},
     {"BM_MeshRecalculateTangents", "BM_TangentSolver", nullptr, 0.0},
+    {"BM_GltfLoad100k", "BM_GltfReadAndCopy100k", "<=", 1.5},
 };
 
 /// A family of benchmarks over a size N whose cost must grow no faster than N^target: the log-log
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
             continue;
         }
         bool ok = p.relation[0] == '<' ? ratio <= p.target : ratio >= p.target;
-        std::fprintf(out, "  %-28s / %-26s = %7.2f  (target %s %.0f: %s)\n", p.subject, p.baseline, ratio, p.relation, p.target,
+        std::fprintf(out, "  %-28s / %-26s = %7.2f  (target %s %g: %s)\n", p.subject, p.baseline, ratio, p.relation, p.target,
                     ok ? "met" : "MISSED");
     }
     for (const Slope& sl : kSlopes) {

@@ -1,16 +1,22 @@
 // Writes the game's generated models into assets/Meshes/: the runner, a skinned humanoid made of
 // one box per bone (each box weighted fully to its bone), in four parts (skin, shirt, trousers,
-// shoes). The bone table here is the one the player template's skeleton repeats.
+// shoes), with its actions (idle, running, falling back, falling high, dancing) as the file's
+// animations. The bone table here is the one the player template's skeleton repeats; the model's
+// "Skeleton" node is the player's "Skeleton" object, so the actions' bone paths fit both.
 // Usage: make_meshes [output folder]   (default: the checkout's assets/Meshes)
+
+#include "engine/core/Math.h"
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -47,6 +53,75 @@ const Bone kBones[] = {
 };
 constexpr int kBoneCount = sizeof(kBones) / sizeof(kBones[0]);
 constexpr int kParts = 4;
+
+// One key of an action: time (s) and a local position (units) or Euler angles (degrees), in
+// engine space.
+struct Key {
+    float t, x, y, z;
+};
+
+struct Track {
+    const char* bone;
+    bool rotation;  // Euler-angle keys; otherwise position keys
+    std::vector<Key> keys;
+};
+
+struct Action {
+    const char* name;
+    std::vector<Track> tracks;
+};
+
+const Action kActions[] = {
+    {"Idle", {
+         {"Spine", true, {{0, 0, 0, 0}, {1, 3, 0, 0}, {2, 0, 0, 0}}},
+         {"UpperArmL", true, {{0, 0, 0, -6}, {1, 0, 0, -9}, {2, 0, 0, -6}}},
+         {"UpperArmR", true, {{0, 0, 0, 6}, {1, 0, 0, 9}, {2, 0, 0, 6}}},
+         {"Head", true, {{0, 0, 0, 0}, {1, -3, 4, 0}, {2, 0, 0, 0}}},
+    }},
+    {"Running", {
+         {"UpLegL", true, {{0, -35, 0, 0}, {0.3f, 35, 0, 0}, {0.6f, -35, 0, 0}}},
+         {"UpLegR", true, {{0, 35, 0, 0}, {0.3f, -35, 0, 0}, {0.6f, 35, 0, 0}}},
+         {"LegL", true, {{0, 10, 0, 0}, {0.15f, 60, 0, 0}, {0.3f, 15, 0, 0}, {0.45f, 5, 0, 0}, {0.6f, 10, 0, 0}}},
+         {"LegR", true, {{0, 15, 0, 0}, {0.15f, 5, 0, 0}, {0.3f, 10, 0, 0}, {0.45f, 60, 0, 0}, {0.6f, 15, 0, 0}}},
+         {"UpperArmL", true, {{0, 40, 0, -8}, {0.3f, -40, 0, -8}, {0.6f, 40, 0, -8}}},
+         {"UpperArmR", true, {{0, -40, 0, 8}, {0.3f, 40, 0, 8}, {0.6f, -40, 0, 8}}},
+         {"ForeArmL", true, {{0, -50, 0, 0}, {0.6f, -50, 0, 0}}},
+         {"ForeArmR", true, {{0, -50, 0, 0}, {0.6f, -50, 0, 0}}},
+         {"Spine", true, {{0, -12, 0, 0}, {0.6f, -12, 0, 0}}},
+         {"Hips", false, {{0, 0, 0.95f, 0}, {0.15f, 0, 1, 0}, {0.3f, 0, 0.95f, 0}, {0.45f, 0, 1, 0}, {0.6f, 0, 0.95f, 0}}},
+    }},
+    {"FallingBack", {
+         {"Hips", false, {{0, 0, 0.95f, 0}, {0.8f, 0, 0.25f, -0.3f}}},
+         {"Hips", true, {{0, 0, 0, 0}, {0.8f, -80, 0, 0}}},
+         {"UpperArmL", true, {{0, 0, 0, 0}, {0.8f, 0, 0, -110}}},
+         {"UpperArmR", true, {{0, 0, 0, 0}, {0.8f, 0, 0, 110}}},
+         {"UpLegL", true, {{0, 0, 0, 0}, {0.8f, -30, 0, 0}}},
+         {"UpLegR", true, {{0, 0, 0, 0}, {0.8f, -20, 0, 0}}},
+    }},
+    {"FallingHigh", {
+         {"UpperArmL", true, {{0, 0, 0, -140}, {0.25f, 0, 0, -170}, {0.5f, 0, 0, -140}}},
+         {"UpperArmR", true, {{0, 0, 0, 140}, {0.25f, 0, 0, 170}, {0.5f, 0, 0, 140}}},
+         {"UpLegL", true, {{0, -20, 0, -15}, {0.25f, 10, 0, -15}, {0.5f, -20, 0, -15}}},
+         {"UpLegR", true, {{0, 10, 0, 15}, {0.25f, -20, 0, 15}, {0.5f, 10, 0, 15}}},
+    }},
+    {"Dancing", {
+         {"Hips", false, {{0, 0, 0.95f, 0}, {0.25f, 0, 0.88f, 0}, {0.5f, 0, 0.95f, 0}, {0.75f, 0, 0.88f, 0}, {1, 0, 0.95f, 0}}},
+         {"Hips", true, {{0, 0, -20, 0}, {0.5f, 0, 20, 0}, {1, 0, -20, 0}}},
+         {"UpperArmL", true, {{0, 0, 0, -150}, {0.5f, 0, 0, -120}, {1, 0, 0, -150}}},
+         {"UpperArmR", true, {{0, 0, 0, 120}, {0.5f, 0, 0, 150}, {1, 0, 0, 120}}},
+         {"ForeArmL", true, {{0, 0, 0, -30}, {0.5f, 0, 0, 0}, {1, 0, 0, -30}}},
+         {"ForeArmR", true, {{0, 0, 0, 0}, {0.5f, 0, 0, 30}, {1, 0, 0, 0}}},
+         {"LegL", true, {{0, 0, 0, 0}, {0.25f, 25, 0, 0}, {0.5f, 0, 0, 0}, {0.75f, 25, 0, 0}, {1, 0, 0, 0}}},
+         {"LegR", true, {{0, 0, 0, 0}, {0.25f, 25, 0, 0}, {0.5f, 0, 0, 0}, {0.75f, 25, 0, 0}, {1, 0, 0, 0}}},
+    }},
+};
+
+int BoneIndex(const char* name) {
+    for (int b = 0; b < kBoneCount; ++b)
+        if (std::strcmp(kBones[b].name, name) == 0) return b;
+    std::fprintf(stderr, "make_meshes: no bone called %s\n", name);
+    std::exit(1);
+}
 
 std::string Base64(const std::vector<std::uint8_t>& data) {
     static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -174,34 +249,66 @@ int main(int argc, char** argv) {
     accessors.push_back({{"bufferView", addView(start, 0)}, {"componentType", 5126}, {"count", kBoneCount}, {"type", "MAT4"}});
     int ibm = static_cast<int>(accessors.size()) - 1;
 
+    // Actions: one sampler per track, keys converted into the file's right-handed space.
+    nlohmann::json animations = nlohmann::json::array();
+    for (const Action& action : kActions) {
+        nlohmann::json samplers = nlohmann::json::array(), channels = nlohmann::json::array();
+        for (const Track& track : action.tracks) {
+            start = buf.size();
+            float tmin = track.keys.front().t, tmax = track.keys.back().t;
+            for (const Key& k : track.keys) Append(buf, k.t);
+            accessors.push_back({{"bufferView", addView(start, 0)}, {"componentType", 5126}, {"count", track.keys.size()},
+                                 {"type", "SCALAR"}, {"min", {tmin}}, {"max", {tmax}}});
+            const int input = static_cast<int>(accessors.size()) - 1;
+            start = buf.size();
+            for (const Key& k : track.keys) {
+                if (track.rotation) {
+                    const engine::Quaternion q = engine::Math::Euler(k.x, k.y, k.z);
+                    for (float f : {q.x, -q.y, -q.z, q.w}) Append(buf, f);
+                } else {
+                    for (float f : {-k.x, k.y, k.z}) Append(buf, f);
+                }
+            }
+            accessors.push_back({{"bufferView", addView(start, 0)}, {"componentType", 5126}, {"count", track.keys.size()},
+                                 {"type", track.rotation ? "VEC4" : "VEC3"}});
+            samplers.push_back({{"input", input}, {"output", static_cast<int>(accessors.size()) - 1}, {"interpolation", "LINEAR"}});
+            channels.push_back({{"sampler", samplers.size() - 1},
+                                {"target", {{"node", 1 + BoneIndex(track.bone)}, {"path", track.rotation ? "rotation" : "translation"}}}});
+        }
+        animations.push_back({{"name", action.name}, {"samplers", samplers}, {"channels", channels}});
+    }
+
     nlohmann::json primitives = nlohmann::json::array();
     for (int p = 0; p < kParts; ++p)
         primitives.push_back({{"attributes", {{"POSITION", 0}, {"NORMAL", 1}, {"JOINTS_0", 2}, {"WEIGHTS_0", 3}}},
                               {"indices", indexAccessor[p]}, {"material", p}});
 
+    // Node 0 holds the skeleton, nodes 1.. are the bones in table order, the last one the body.
     nlohmann::json nodes = nlohmann::json::array();
     nlohmann::json joints = nlohmann::json::array();
+    nodes.push_back({{"name", "Skeleton"}, {"children", {1}}});
     for (int b = 0; b < kBoneCount; ++b) {
         nlohmann::json n = {{"name", kBones[b].name},
                             {"translation", {-kBones[b].local[0], kBones[b].local[1], kBones[b].local[2]}}};
         nlohmann::json children = nlohmann::json::array();
         for (int c = 0; c < kBoneCount; ++c)
-            if (kBones[c].parent == b) children.push_back(c);
+            if (kBones[c].parent == b) children.push_back(1 + c);
         if (!children.empty()) n["children"] = children;
         nodes.push_back(n);
-        joints.push_back(b);
+        joints.push_back(1 + b);
     }
-    nodes.push_back({{"name", "Runner"}, {"mesh", 0}, {"skin", 0}});
+    nodes.push_back({{"name", "Body"}, {"mesh", 0}, {"skin", 0}});
     nlohmann::json materials = nlohmann::json::array();
     for (const char* name : {"Skin", "Shirt", "Trousers", "Shoes"}) materials.push_back({{"name", name}});
 
     nlohmann::json gltf = {
         {"asset", {{"version", "2.0"}, {"generator", "contort make_meshes"}}},
         {"scene", 0},
-        {"scenes", {{{"nodes", {0, kBoneCount}}}}},
+        {"scenes", {{{"nodes", {0, kBoneCount + 1}}}}},
         {"nodes", nodes},
         {"meshes", {{{"name", "Runner"}, {"primitives", primitives}}}},
-        {"skins", {{{"joints", joints}, {"inverseBindMatrices", ibm}, {"skeleton", 0}}}},
+        {"skins", {{{"joints", joints}, {"inverseBindMatrices", ibm}, {"skeleton", 1}}}},
+        {"animations", animations},
         {"materials", materials},
         {"accessors", accessors},
         {"bufferViews", views},
@@ -209,6 +316,7 @@ int main(int argc, char** argv) {
     };
     std::filesystem::path file = out / "Runner.gltf";
     std::ofstream(file) << gltf.dump(1) << "\n";
-    std::printf("wrote %s (%zu vertices, %d bones)\n", file.c_str(), vertices.size(), kBoneCount);
+    std::printf("wrote %s (%zu vertices, %d bones, %zu actions)\n", file.c_str(), vertices.size(), kBoneCount,
+                std::size(kActions));
     return 0;
 }

@@ -1,30 +1,40 @@
 // Lit surfaces: one directional light with a shadow map, up to four point lights, sky/ground
 // ambient, a soft specular and distance fog. Tuned bright and soft for small screens.
+// The albedo is the main texture × "_Color" × the vertex colour (white for meshes without
+// colours); "_MainTexUV" 1 samples the main texture with the second texture coordinate set, and
+// "_Cutoff" above 0 drops fragments whose alpha is below it (models' masked materials).
 // Written once for desktop GL 3.3 and GL ES 3.0; the engine adds the version and precision lines.
 //@default _Color 1 1 1 1
 //@default _MainTex_ST 1 1 0 0
 //@default _Glossiness 0.2
 //@default _EmissionColor 0 0 0 0
+//@default _MainTexUV 0
+//@default _Cutoff 0
 
 #ifdef VERTEX
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
+layout(location = 3) in vec4 aColor;
+layout(location = 5) in vec2 aUV1;
 
 uniform mat4 uModel;
 uniform mat4 uViewProj;
 uniform mat3 uNormalMatrix;
 uniform vec4 _MainTex_ST;
+uniform int _MainTexUV;
 
 out vec3 vWorldPos;
 out vec3 vNormal;
 out vec2 vUV;
+out vec4 vColor;
 
 void main() {
     vec4 world = uModel * vec4(aPosition, 1.0);
     vWorldPos = world.xyz;
     vNormal = uNormalMatrix * aNormal;
-    vUV = aUV * _MainTex_ST.xy + _MainTex_ST.zw;
+    vUV = (_MainTexUV == 1 ? aUV1 : aUV) * _MainTex_ST.xy + _MainTex_ST.zw;
+    vColor = aColor;
     gl_Position = uViewProj * world;
 }
 #endif
@@ -33,11 +43,13 @@ void main() {
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec2 vUV;
+in vec4 vColor;
 
 uniform sampler2D _MainTex;
 uniform vec4 _Color;
 uniform float _Glossiness;
 uniform vec4 _EmissionColor;
+uniform float _Cutoff;
 
 uniform vec3 uCameraPos;
 uniform vec3 uLightDir;        // direction the light travels
@@ -70,7 +82,8 @@ float Shadow(vec3 worldPos, vec3 n) {
 }
 
 void main() {
-    vec4 albedo = texture(_MainTex, vUV) * _Color;
+    vec4 albedo = texture(_MainTex, vUV) * _Color * vColor;
+    if (albedo.a < _Cutoff) discard;
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 toEye = normalize(uCameraPos - vWorldPos);

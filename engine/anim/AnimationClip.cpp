@@ -118,23 +118,87 @@ float AnimationClip::WrapTime(float time, bool loop) const {
     return t < 0.0f ? t + length : t;
 }
 
-Vector3 AnimationClip::Evaluate(const std::vector<Vector3Key>& keys, float time) {
+namespace {
+
+// The pair of keys around `time` and how far along between them it is (0..1); null `prev` when
+// `time` is at or beyond an end, where `next` is that end key.
+template <class Key>
+struct Span {
+    const Key* prev = nullptr;
+    const Key* next = nullptr;
+    float u = 0.0f;
+    float length = 0.0f;  // seconds between the two keys
+};
+
+template <class Key>
+Span<Key> Locate(const std::vector<Key>& keys, float time) {
+    Span<Key> s;
+    if (time <= keys.front().time) {
+        s.next = &keys.front();
+        return s;
+    }
+    if (time >= keys.back().time) {
+        s.next = &keys.back();
+        return s;
+    }
+    auto next = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Key& k) { return t < k.time; });
+    s.prev = &*(next - 1);
+    s.next = &*next;
+    s.length = s.next->time - s.prev->time;
+    s.u = s.length > 0.0f ? (time - s.prev->time) / s.length : 1.0f;
+    return s;
+}
+
+// Cubic Hermite blend of two values with their slopes scaled to the span's length.
+template <class V>
+V Hermite(const V& p0, const V& m0, const V& p1, const V& m1, float u, float length) {
+    const float u2 = u * u, u3 = u2 * u;
+    return p0 * (2 * u3 - 3 * u2 + 1) + m0 * (length * (u3 - 2 * u2 + u)) + p1 * (-2 * u3 + 3 * u2) +
+           m1 * (length * (u3 - u2));
+}
+
+}  // namespace
+
+Vector3 AnimationClip::Evaluate(const std::vector<Vector3Key>& keys, float time, Interpolation mode) {
     if (keys.empty()) return Vector3(0.0f);
-    if (time <= keys.front().time) return keys.front().value;
-    if (time >= keys.back().time) return keys.back().value;
-    auto next = std::upper_bound(keys.begin(), keys.end(), time,
-                                 [](float t, const Vector3Key& k) { return t < k.time; });
-    auto prev = next - 1;
-    float span = next->time - prev->time;
-    float u = span > 0.0f ? (time - prev->time) / span : 1.0f;
-    return prev->value + (next->value - prev->value) * u;
+    const Span<Vector3Key> s = Locate(keys, time);
+    if (!s.prev) return s.next->value;
+    switch (mode) {
+        case Interpolation::Step: return s.u < 1.0f ? s.prev->value : s.next->value;
+        case Interpolation::CubicSpline:
+            return Hermite(s.prev->value, s.prev->outTangent, s.next->value, s.next->inTangent, s.u, s.length);
+        case Interpolation::Linear: break;
+    }
+    return s.prev->value + (s.next->value - s.prev->value) * s.u;
+}
+
+Quaternion AnimationClip::Evaluate(const std::vector<QuaternionKey>& keys, float time, Interpolation mode) {
+    if (keys.empty()) return Math::Identity();
+    const Span<QuaternionKey> s = Locate(keys, time);
+    if (!s.prev) return glm::normalize(s.next->value);
+    switch (mode) {
+        case Interpolation::Step: return glm::normalize(s.u < 1.0f ? s.prev->value : s.next->value);
+        case Interpolation::CubicSpline: {
+            const auto xyzw = [](Quaternion q) { return Vector4(q.x, q.y, q.z, q.w); };
+            const Vector4 v = Hermite(xyzw(s.prev->value), s.prev->outTangent, xyzw(s.next->value), s.next->inTangent,
+                                      s.u, s.length);
+            const Quaternion q(v.w, v.x, v.y, v.z);
+            return glm::length(q) > 0.0f ? glm::normalize(q) : glm::normalize(s.prev->value);
+        }
+        case Interpolation::Linear: break;
+    }
+    return glm::normalize(glm::slerp(s.prev->value, s.next->value, s.u));
 }
 
 void AnimationClip::Apply(const BoneCurve& curve, Transform& target, float time) {
-    if (!curve.position.empty()) target.SetLocalPosition(Evaluate(curve.position, time));
-    // Euler keys interpolate per angle, so a key pair 0 → 360 turns a full circle as authored.
-    if (!curve.rotation.empty()) target.SetLocalRotation(Math::Euler(Evaluate(curve.rotation, time)));
-    if (!curve.scale.empty()) target.SetLocalScale(Evaluate(curve.scale, time));
+    if (!curve.position.empty()) target.SetLocalPosition(Evaluate(curve.position, time, curve.positionMode));
+    if (!curve.orientation.empty()) {
+        target.SetLocalRotation(Evaluate(curve.orientation, time, curve.rotationMode));
+    } else if (!curve.rotation.empty()) {
+        // Euler keys interpolate per angle, so a key pair 0 → 360 turns a full circle as authored.
+        target.SetLocalRotation(Math::Euler(Evaluate(curve.rotation, time, curve.rotationMode)));
+    }
+    if (!curve.scale.empty()) target.SetLocalScale(Evaluate(curve.scale, time, curve.scaleMode));
 }
 
 }  // namespace engine

@@ -14,10 +14,27 @@ namespace engine {
 
 class Transform;
 
+/// How a curve runs from one key to the next.
+enum class Interpolation {
+    Linear,       ///< Straight between the keys (rotations: along the shortest arc).
+    Step,         ///< Holds each key's value until the next key.
+    CubicSpline,  ///< Hermite curve through the keys with their in and out tangents.
+};
+
 /// One key of a three-component curve.
 struct Vector3Key {
     float time = 0.0f;     ///< Clip time of the key (s).
     Vector3 value{0.0f};   ///< Position (units), Euler angles (degrees) or scale.
+    Vector3 inTangent{0.0f};   ///< Slope arriving at the key, per second (cubic spline only).
+    Vector3 outTangent{0.0f};  ///< Slope leaving the key, per second (cubic spline only).
+};
+
+/// One key of a rotation curve read from a model file.
+struct QuaternionKey {
+    float time = 0.0f;                   ///< Clip time of the key (s).
+    Quaternion value = Math::Identity(); ///< Local rotation.
+    Vector4 inTangent{0.0f};             ///< Slope arriving at the key as (x, y, z, w), per second (cubic spline only).
+    Vector4 outTangent{0.0f};            ///< Slope leaving the key as (x, y, z, w), per second (cubic spline only).
 };
 
 /// The curves of one bone; an empty curve leaves that part of the bone alone.
@@ -26,6 +43,11 @@ struct BoneCurve {
     std::vector<Vector3Key> position; ///< Local position keys, in time order.
     std::vector<Vector3Key> rotation; ///< Local Euler-angle keys (degrees), in time order.
     std::vector<Vector3Key> scale;    ///< Local scale keys, in time order.
+    /// Local rotation keys as quaternions, in time order; they take the place of `rotation` when present.
+    std::vector<QuaternionKey> orientation{};
+    Interpolation positionMode = Interpolation::Linear;     ///< Between `position` keys.
+    Interpolation rotationMode = Interpolation::Linear;     ///< Between `rotation` or `orientation` keys.
+    Interpolation scaleMode = Interpolation::Linear;        ///< Between `scale` keys.
 };
 
 /// An animation of bone transforms, sampled with linear interpolation between keys.
@@ -46,7 +68,11 @@ public:
     float WrapTime(float time, bool loop) const;
 
     /// Value of `keys` at clip time `time`: the nearest end key outside the keys' range.
-    static Vector3 Evaluate(const std::vector<Vector3Key>& keys, float time);
+    static Vector3 Evaluate(const std::vector<Vector3Key>& keys, float time,
+                            Interpolation mode = Interpolation::Linear);
+    /// Rotation of `keys` at clip time `time`, as above; always of unit length.
+    static Quaternion Evaluate(const std::vector<QuaternionKey>& keys, float time,
+                               Interpolation mode = Interpolation::Linear);
     /// Poses `target` with `curve` at clip time `time` (no wrapping).
     static void Apply(const BoneCurve& curve, Transform& target, float time);
 };

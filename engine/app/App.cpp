@@ -18,6 +18,7 @@
 #include "engine/render/Screen.h"
 #include "engine/render/Window.h"
 #include "engine/store/Store.h"
+#include "engine/assets/TemplateDump.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -35,6 +36,18 @@ struct App::Backends {
 App::App() = default;
 
 App::~App() { Shutdown(); }
+
+int App::Dump(const AppOptions& options) {
+    Resources::SetRoot(options.assets.empty() ? Resources::DefaultRoot() : options.assets);
+    std::string error;
+    const SceneObject* root = Resources::LoadTemplate(options.dump, error);
+    if (!root) {
+        std::cerr << "contort: --dump: " << (error.empty() ? "no template at \"" + options.dump + "\"" : error) << "\n";
+        return 2;
+    }
+    std::cout << TemplateDump::ToJson(*root).dump(1) << "\n";
+    return 0;
+}
 
 int App::Init(const AppOptions& options) {
     options_ = options;

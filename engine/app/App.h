@@ -23,6 +23,9 @@ public:
 
     /// Sets up everything for `options`. Returns an exit code to stop with, or 0 to go on.
     int Init(const AppOptions& options);
+    /// --dump: prints the template JSON of the tree `options.dump` instantiates to standard
+    /// output; 0, or 2 with the error line when the path does not load.
+    static int Dump(const AppOptions& options);
     /// Exactly one frame (the desktop loop calls it repeatedly; a browser would once per animation frame).
     void Tick();
     /// Ticks until the frame budget is spent or the window closes; returns the exit code.

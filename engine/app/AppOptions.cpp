@@ -34,6 +34,7 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     pace->add_option("--decide", out.decideMs, "Least time between its decisions (ms, default 100)")->check(ms);
     pace->add_option("--press", out.pressMs, "Least time it holds each finger change (ms, default 70)")->check(ms);
     app.add_option("--record", out.record, "Write the run's input (whoever plays) as an input script to this file");
+    app.add_option("--dump", out.dump, "Print the object tree a template or model instantiates (template JSON) and exit");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

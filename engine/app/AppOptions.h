@@ -25,6 +25,7 @@ struct AppOptions {
     int decideMs = 100;             ///< It decides at most this often.
     int pressMs = 70;               ///< It holds each finger change at least this long.
     std::string record;             ///< Writes the run's input as an input script to this file.
+    std::string dump;               ///< Prints the object tree this template or model path instantiates, then exits.
 
     /// Parses `argv`. Returns an exit code to stop with (0 after --help, 2 on a bad option),
     /// or nothing when the run should go on. Messages go to stdout/stderr.

@@ -3,10 +3,12 @@
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimatorController.h"
+#include "engine/assets/ModelTemplate.h"
 #include "engine/assets/Resources.h"
 #include "engine/async/Scheduler.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/FrameSystems.h"
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/GltfLoader.h"
@@ -16,6 +18,8 @@
 #include "engine/render/Texture2D.h"
 
 #include <nlohmann/json.hpp>
+
+#include <filesystem>
 
 namespace engine {
 namespace {
@@ -41,20 +45,62 @@ std::shared_ptr<Asset> LoadTexture(const std::string& file, const std::string&, 
     return texture;
 }
 
-std::shared_ptr<Asset> LoadMesh(const std::string& file, const std::string&, std::string& error) {
-    GltfModel model;
-    if (!GltfLoader::Load(file, model, error)) return nullptr;
-    if (model.meshes.empty()) {
-        error = file + ": holds no mesh";
-        return nullptr;
+// A model file is read once; its meshes, materials and clips are parts of it ("Meshes/Runner#Run").
+std::shared_ptr<Asset> LoadModel(const std::string& file, const std::string& path, std::string& error) {
+    auto model = std::make_shared<GltfModel>();
+    if (!GltfLoader::Load(file, *model, error, Resources::root())) return nullptr;
+    for (const std::string& warning : model->warnings) Log::Info("warning: " + warning);
+    const auto name = [&](auto& assets) {
+        for (auto& a : assets) a->resourcePath = path + "#" + a->name;
+    };
+    name(model->meshes);
+    name(model->materials);
+    name(model->clips);
+    return model;
+}
+
+std::shared_ptr<GltfModel> ModelOf(const std::string& path, std::string& error) {
+    return std::dynamic_pointer_cast<GltfModel>(
+        Resources::LoadAsset(typeid(GltfModel), Resources::FilePart(path), error));
+}
+
+// The part of a model named after "#" in `path`, or its first one of that kind when none is named.
+template <class T>
+std::shared_ptr<Asset> ModelPart(const std::string& file, const std::string& path, std::string& error,
+                                 std::vector<std::shared_ptr<T>> GltfModel::*list, const char* kind) {
+    auto model = ModelOf(path, error);
+    if (!model) return nullptr;
+    const auto& parts = (*model).*list;
+    const std::string part = Resources::PartName(path);
+    if (part.empty() && !parts.empty()) return parts.front();
+    std::string names;
+    for (const auto& p : parts) {
+        if (p->name == part) return p;
+        names += (names.empty() ? "" : ", ") + p->name;
     }
-    return model.meshes.front();
+    error = file + ": no " + kind + (part.empty() ? "" : " called \"" + part + "\"") +
+            (names.empty() ? "" : " (it has " + names + ")");
+    return nullptr;
 }
 
 const bool registered = [] {
     Resources::RegisterLoader<Material>({".json"}, LoadMaterial);
     Resources::RegisterLoader<Texture2D>({".png"}, LoadTexture, {typeid(Texture)});
-    Resources::RegisterLoader<Mesh>({".gltf", ".glb"}, LoadMesh);
+    Resources::RegisterLoader<GltfModel>({".gltf", ".glb"}, LoadModel);
+    Resources::RegisterPartLoader<Mesh>({".gltf", ".glb"}, [](const std::string& f, const std::string& p, std::string& e) {
+        return ModelPart(f, p, e, &GltfModel::meshes, "mesh");
+    });
+    Resources::RegisterPartLoader<Material>({".gltf", ".glb"}, [](const std::string& f, const std::string& p, std::string& e) {
+        return ModelPart(f, p, e, &GltfModel::materials, "material");
+    });
+    Resources::RegisterPartLoader<AnimationClip>({".gltf", ".glb"}, [](const std::string& f, const std::string& p, std::string& e) {
+        return ModelPart(f, p, e, &GltfModel::clips, "animation");
+    });
+    Resources::RegisterTemplateLoader({".gltf", ".glb"}, [](const std::string&, const std::string& path, std::string& error) {
+        auto model = ModelOf(path, error);
+        return model ? ModelTemplate::Build(*model, std::filesystem::path(path).filename().string())
+                     : std::unique_ptr<SceneObject>();
+    });
     // A sprite is a JSON record (texture, rect, pivot, pixelsPerUnit) or simply a whole PNG.
     Resources::RegisterDataAsset<Sprite>();
     Resources::RegisterLoader<Sprite>({".png"}, [](const std::string& file, const std::string& path, std::string& error) {

@@ -22,6 +22,12 @@ struct LoaderEntry {
     std::vector<std::type_index> types;
     std::vector<std::string> extensions;
     Resources::Loader load;
+    bool servesParts = false;
+};
+
+struct TemplateLoaderEntry {
+    std::vector<std::string> extensions;
+    Resources::TemplateLoader load;
 };
 
 /// The resource database; also what loaded data uses to reach assets and templates.
@@ -29,6 +35,7 @@ class Database final : public AssetSource {
 public:
     std::string root = Resources::DefaultRoot();
     std::vector<LoaderEntry> loaders;
+    std::vector<TemplateLoaderEntry> templateLoaders;
     std::map<std::string, std::function<std::shared_ptr<Asset>()>> builtins;
     std::map<std::pair<std::type_index, std::string>, std::shared_ptr<Asset>> assets;
     std::map<std::string, std::unique_ptr<SceneObject>> templates;
@@ -74,11 +81,13 @@ std::shared_ptr<Asset> Database::LoadAsset(std::type_index type, const std::stri
         error = "resource path \"" + path + "\" must be relative to the asset root";
         return nullptr;
     }
+    const bool part = path.find('#') != std::string::npos;
     bool anyLoader = false;
     for (auto& loader : loaders) {
         if (std::find(loader.types.begin(), loader.types.end(), type) == loader.types.end()) continue;
+        if (part && !loader.servesParts) continue;
         anyLoader = true;
-        std::string file = Resources::FindFile(path, loader.extensions);
+        std::string file = Resources::FindFile(Resources::FilePart(path), loader.extensions);
         if (file.empty()) continue;
         std::string why;
         auto asset = loader.load(file, path, why);
@@ -107,6 +116,25 @@ SceneObject* Database::LoadTemplate(const std::string& path, std::string& error)
     }
     std::string file = Resources::FindFile(path, {".json"});
     if (file.empty()) {
+        for (auto& loader : templateLoaders) {
+            file = Resources::FindFile(path, loader.extensions);
+            if (file.empty()) continue;
+            loadingTemplates.push_back(path);
+            std::unique_ptr<SceneObject> root;
+            try {
+                root = loader.load(file, path, error);
+            } catch (const std::exception& e) {
+                error = file + ": " + e.what();
+            }
+            loadingTemplates.pop_back();
+            if (!root) {
+                if (error.empty()) error = file + ": could not be loaded";
+                return nullptr;
+            }
+            SceneObject* out = root.get();
+            templates[path] = std::move(root);
+            return out;
+        }
         error = "no template at \"" + path + "\"";
         return nullptr;
     }
@@ -233,8 +261,20 @@ bool Resources::LoadSceneInto(Scene& scene, const std::string& path) {
     return true;
 }
 
-void Resources::AddLoader(std::vector<std::type_index> types, std::vector<std::string> extensions, Loader loader) {
-    Db().loaders.push_back({std::move(types), std::move(extensions), std::move(loader)});
+void Resources::AddLoader(std::vector<std::type_index> types, std::vector<std::string> extensions, Loader loader,
+                          bool servesParts) {
+    Db().loaders.push_back({std::move(types), std::move(extensions), std::move(loader), servesParts});
+}
+
+void Resources::RegisterTemplateLoader(std::vector<std::string> extensions, TemplateLoader loader) {
+    Db().templateLoaders.push_back({std::move(extensions), std::move(loader)});
+}
+
+std::string Resources::FilePart(const std::string& path) { return path.substr(0, path.find('#')); }
+
+std::string Resources::PartName(const std::string& path) {
+    const auto hash = path.find('#');
+    return hash == std::string::npos ? "" : path.substr(hash + 1);
 }
 
 void Resources::RegisterBuiltin(const std::string& path, std::function<std::shared_ptr<Asset>()> make) {

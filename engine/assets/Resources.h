@@ -20,6 +20,9 @@ public:
     /// Reads one file into an asset; on failure returns null and says why in `error`.
     using Loader = std::function<std::shared_ptr<Asset>(const std::string& file, const std::string& resourcePath,
                                                         std::string& error)>;
+    /// Builds the template tree of one file that is not template JSON (a model).
+    using TemplateLoader = std::function<std::unique_ptr<SceneObject>(const std::string& file, const std::string& resourcePath,
+                                                                      std::string& error)>;
 
     /// Folder that resource paths are relative to.
     static void SetRoot(const std::string& root);
@@ -58,7 +61,21 @@ public:
         alsoServes.insert(alsoServes.begin(), typeid(T));
         AddLoader(std::move(alsoServes), std::move(extensions), std::move(loader));
     }
-    static void AddLoader(std::vector<std::type_index> types, std::vector<std::string> extensions, Loader loader);
+    /// Same for files that hold several assets: "Meshes/Runner#Skin" names the part "Skin" of
+    /// the file "Meshes/Runner"; the loader gets the whole path and picks the part (no "#": the
+    /// file's main asset of that type).
+    template <class T>
+    static void RegisterPartLoader(std::vector<std::string> extensions, Loader loader) {
+        AddLoader({typeid(T)}, std::move(extensions), std::move(loader), true);
+    }
+    static void AddLoader(std::vector<std::type_index> types, std::vector<std::string> extensions, Loader loader,
+                          bool servesParts = false);
+    /// Files with these extensions can also be templates (tried after "<path>.json").
+    static void RegisterTemplateLoader(std::vector<std::string> extensions, TemplateLoader loader);
+    /// The file part of a resource path ("Meshes/Runner" of "Meshes/Runner#Skin").
+    static std::string FilePart(const std::string& path);
+    /// The part after "#", or "" when the path names a whole file.
+    static std::string PartName(const std::string& path);
     /// Assets made in code under a fixed path (e.g. "Primitives/Cube").
     static void RegisterBuiltin(const std::string& path, std::function<std::shared_ptr<Asset>()> make);
 

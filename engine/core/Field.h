@@ -78,9 +78,17 @@ public:
     virtual void Read(void* field, const nlohmann::json& value, ReadContext& ctx) const = 0;
     virtual void Copy(void* dst, const void* src, const CopyContext& ctx) const = 0;
     virtual nlohmann::json Write(const void* field) const = 0;
+    /// True for references to objects or components (and lists of them): Write gives their tree paths.
+    virtual bool IsReference() const { return false; }
 };
 
 template <class T, class Enable = void> struct FieldTraits;
+
+namespace detail {
+template <class T> struct IsReferenceField : std::false_type {};
+template <class T> struct IsReferenceField<Ref<T>> : std::true_type {};
+template <class T> struct IsReferenceField<std::vector<Ref<T>>> : std::true_type {};
+}  // namespace detail
 
 template <class T>
 class FieldOps final : public FieldOpsBase {
@@ -96,6 +104,7 @@ public:
         FieldTraits<T>::Copy(*static_cast<T*>(d), *static_cast<const T*>(s), ctx);
     }
     nlohmann::json Write(const void* f) const override { return FieldTraits<T>::Write(*static_cast<const T*>(f)); }
+    bool IsReference() const override { return detail::IsReferenceField<T>::value; }
 };
 
 /// Receives each serialised field of an object: `visitor("speed", speed)`.

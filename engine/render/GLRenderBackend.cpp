@@ -34,8 +34,22 @@ namespace {
 constexpr int kShadowMapSize = 2048;
 constexpr int kMaxPointLights = 4;
 constexpr int kWantedSamples = 4;
-constexpr GLuint kPosition = 0, kNormal = 1, kUV = 2, kColor = 3, kLocal = 4;
-constexpr int kMeshStride = 8 * sizeof(float);  // position, normal, uv
+constexpr GLuint kPosition = 0, kNormal = 1, kUV = 2, kColor = 3, kLocal = 4, kUV1 = 5;
+constexpr int kMeshFloats = 14;  // position, normal, uv, colour, second uv
+constexpr int kMeshStride = kMeshFloats * sizeof(float);
+
+// Interleaves one vertex of a mesh for upload; a mesh without colours is white.
+void PackVertex(float* p, const Mesh& mesh, std::size_t i, Vector3 position, Vector3 normal) {
+    const auto& uv = mesh.uv(0);
+    const auto& uv1 = mesh.uv(1);
+    const auto& colors = mesh.colors();
+    p[0] = position.x, p[1] = position.y, p[2] = position.z;
+    p[3] = normal.x, p[4] = normal.y, p[5] = normal.z;
+    if (i < uv.size()) p[6] = uv[i].x, p[7] = uv[i].y;
+    const Color c = i < colors.size() ? colors[i] : Color(1.0f);
+    p[8] = c.r, p[9] = c.g, p[10] = c.b, p[11] = c.a;
+    if (i < uv1.size()) p[12] = uv1[i].x, p[13] = uv1[i].y;
+}
 
 struct GpuMesh {
     std::weak_ptr<Mesh> owner;
@@ -154,14 +168,9 @@ struct GLRenderBackend::Impl {
         g.version = mesh->version();
         const auto& v = mesh->vertices();
         const auto& n = mesh->normals();
-        const auto& uv = mesh->uv(0);
-        packed.assign(v.size() * 8, 0.0f);
+        packed.assign(v.size() * kMeshFloats, 0.0f);
         for (std::size_t i = 0; i < v.size(); ++i) {
-            float* p = &packed[i * 8];
-            p[0] = v[i].x, p[1] = v[i].y, p[2] = v[i].z;
-            const Vector3 nn = i < n.size() ? n[i] : Vector3(0, 1, 0);
-            p[3] = nn.x, p[4] = nn.y, p[5] = nn.z;
-            if (i < uv.size()) p[6] = uv[i].x, p[7] = uv[i].y;
+            PackVertex(&packed[i * kMeshFloats], *mesh, i, v[i], i < n.size() ? n[i] : Vector3(0, 1, 0));
         }
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
@@ -186,7 +195,7 @@ struct GLRenderBackend::Impl {
         return &g;
     }
 
-    // Position, normal, uv; the quad-local coordinate reads the uv too.
+    // Position, normal, uv, colour, second uv; the quad-local coordinate reads the uv too.
     static void MeshAttributes() {
         glEnableVertexAttribArray(kPosition);
         glVertexAttribPointer(kPosition, 3, GL_FLOAT, GL_FALSE, kMeshStride, reinterpret_cast<void*>(0));
@@ -196,7 +205,10 @@ struct GLRenderBackend::Impl {
         glVertexAttribPointer(kUV, 2, GL_FLOAT, GL_FALSE, kMeshStride, reinterpret_cast<void*>(6 * sizeof(float)));
         glEnableVertexAttribArray(kLocal);
         glVertexAttribPointer(kLocal, 2, GL_FLOAT, GL_FALSE, kMeshStride, reinterpret_cast<void*>(6 * sizeof(float)));
-        glDisableVertexAttribArray(kColor);
+        glEnableVertexAttribArray(kColor);
+        glVertexAttribPointer(kColor, 4, GL_FLOAT, GL_FALSE, kMeshStride, reinterpret_cast<void*>(8 * sizeof(float)));
+        glEnableVertexAttribArray(kUV1);
+        glVertexAttribPointer(kUV1, 2, GL_FLOAT, GL_FALSE, kMeshStride, reinterpret_cast<void*>(12 * sizeof(float)));
     }
 
     // Deformed once per frame, however many cameras and sub-meshes draw it.
@@ -214,13 +226,9 @@ struct GLRenderBackend::Impl {
             s.bakedFrame = frame;
             s.baked = r.BakeWorld(bakedPositions, bakedNormals);
             if (s.baked) {
-                const auto& uv = r.sharedMesh->uv(0);
-                packed.assign(bakedPositions.size() * 8, 0.0f);
+                packed.assign(bakedPositions.size() * kMeshFloats, 0.0f);
                 for (std::size_t i = 0; i < bakedPositions.size(); ++i) {
-                    float* p = &packed[i * 8];
-                    p[0] = bakedPositions[i].x, p[1] = bakedPositions[i].y, p[2] = bakedPositions[i].z;
-                    p[3] = bakedNormals[i].x, p[4] = bakedNormals[i].y, p[5] = bakedNormals[i].z;
-                    if (i < uv.size()) p[6] = uv[i].x, p[7] = uv[i].y;
+                    PackVertex(&packed[i * kMeshFloats], *r.sharedMesh, i, bakedPositions[i], bakedNormals[i]);
                 }
                 glBindVertexArray(s.vao);
                 glBindBuffer(GL_ARRAY_BUFFER, s.vbo);

@@ -1,11 +1,18 @@
 #include "engine/render/GltfLoader.h"
 
-// The glTF reader is compiled here, once. Image decoding comes from the shared stb library, and
-// model files are never written, so the image writer stays out.
+// The glTF reader is compiled here, once. Images are decoded by Texture2D (stb_image) after the
+// file is read, so the reader only hands their bytes over; model files are never written.
 #define TINYGLTF_IMPLEMENTATION
+#define TINYGLTF_NO_STB_IMAGE
 #define TINYGLTF_NO_STB_IMAGE_WRITE
 #define TINYGLTF_NO_EXTERNAL_IMAGE
 #include <tiny_gltf.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/anim/AnimationClip.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture2D.h"
 
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtc/type_ptr.hpp>
@@ -13,11 +20,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
 
 namespace engine {
+
+std::string GltfModel::NodePath(int node) const {
+    std::string path;
+    std::size_t steps = 0;
+    for (int n = node; n >= 0; n = nodes[static_cast<std::size_t>(n)].parent) {
+        if (n >= static_cast<int>(nodes.size()) || ++steps > nodes.size()) return "";
+        const GltfNode& g = nodes[static_cast<std::size_t>(n)];
+        path = path.empty() ? g.name : g.name + "/" + path;
+        if (g.parent < 0 && std::find(roots.begin(), roots.end(), n) == roots.end()) return "";
+    }
+    return path;
+}
 
 namespace {
 
@@ -26,6 +52,10 @@ using tinygltf::Model;
 
 // Mirror across x: the file is right-handed, the engine left-handed.
 const Matrix4x4 kMirror = glm::scale(Matrix4x4(1.0f), Vector3(-1.0f, 1.0f, 1.0f));
+
+constexpr std::size_t kMaxElements = std::size_t{1} << 26;  // far beyond any game model
+
+std::string Index(const char* list, std::size_t i) { return std::string(list) + "[" + std::to_string(i) + "]"; }
 
 const char* TypeName(int type) {
     switch (type) {
@@ -38,114 +68,183 @@ const char* TypeName(int type) {
     }
 }
 
-// Reads accessor `index` element by element as `type`, every component converted to double
-// (normalised integers to 0..1 or -1..1). Empty `problem` on success.
-std::vector<double> ReadAccessor(const Model& model, int index, int type, std::string& problem) {
-    std::vector<double> out;
+// Where an accessor's elements lie in its buffer, checked to stay inside it.
+struct ElementRange {
+    const unsigned char* first = nullptr;  // null: no buffer view, every value is zero
+    std::size_t stride = 0;
+    std::size_t count = 0;
+    int components = 0;
+    int componentType = 0;
+    bool normalized = false;
+};
+
+// Validates accessor `index` as `type` (SCALAR, VEC3, ...). Sums and products are checked before
+// they are formed, so offsets near the top of the size range cannot wrap round into the buffer.
+bool Locate(const Model& model, int index, int type, ElementRange& out, std::string& problem) {
     if (index < 0 || index >= static_cast<int>(model.accessors.size())) {
         problem = "accessor " + std::to_string(index) + " does not exist";
-        return out;
+        return false;
     }
     const Accessor& acc = model.accessors[static_cast<std::size_t>(index)];
     const std::string where = "accessor " + std::to_string(index) + ": ";
     if (acc.type != type) {
         problem = where + "expected " + TypeName(type) + ", found " + TypeName(acc.type);
-        return out;
+        return false;
     }
     if (acc.sparse.isSparse) {
         problem = where + "sparse accessors are not supported";
-        return out;
+        return false;
     }
     const int components = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(acc.type));
     const int componentSize = tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(acc.componentType));
     if (components <= 0 || componentSize <= 0) {
         problem = where + "unknown component type " + std::to_string(acc.componentType);
-        return out;
+        return false;
     }
-    const std::size_t count = acc.count;
-    constexpr std::size_t kMaxElements = std::size_t{1} << 26;  // far beyond any game model
-    if (count > kMaxElements) {
-        problem = where + "count " + std::to_string(count) + " is implausibly large";
-        return out;
+    if (acc.count > kMaxElements) {
+        problem = where + "count " + std::to_string(acc.count) + " is implausibly large";
+        return false;
     }
-    if (count == 0 || acc.bufferView < 0) {  // no view: all zeros
-        out.assign(count * static_cast<std::size_t>(components), 0.0);
-        return out;
-    }
+    out = ElementRange{};
+    out.count = acc.count;
+    out.components = components;
+    out.componentType = acc.componentType;
+    out.normalized = acc.normalized;
+    if (acc.count == 0 || acc.bufferView < 0) return true;
     if (acc.bufferView >= static_cast<int>(model.bufferViews.size())) {
         problem = where + "buffer view " + std::to_string(acc.bufferView) + " does not exist";
-        out.clear();
-        return out;
+        return false;
     }
     const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(acc.bufferView)];
     if (view.buffer < 0 || view.buffer >= static_cast<int>(model.buffers.size())) {
         problem = where + "buffer " + std::to_string(view.buffer) + " does not exist";
-        out.clear();
-        return out;
+        return false;
     }
     const std::vector<unsigned char>& data = model.buffers[static_cast<std::size_t>(view.buffer)].data;
     const std::size_t elementSize = static_cast<std::size_t>(components) * static_cast<std::size_t>(componentSize);
     const std::size_t stride = view.byteStride ? view.byteStride : elementSize;
-    const std::size_t viewEnd = view.byteOffset + view.byteLength;
-    const std::size_t first = view.byteOffset + acc.byteOffset;
-    if (viewEnd > data.size() || stride < elementSize ||
-        first + stride * (count - 1) + elementSize > viewEnd) {
+    const auto outside = [&] {
         problem = where + "reads past the end of its buffer view or buffer";
-        out.clear();
-        return out;
+        return false;
+    };
+    if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset) return outside();
+    if (acc.byteOffset > view.byteLength || stride < elementSize) return outside();
+    const std::size_t room = view.byteLength - acc.byteOffset;
+    if (room < elementSize || (acc.count - 1) > (room - elementSize) / stride) return outside();
+    out.first = data.data() + view.byteOffset + acc.byteOffset;
+    out.stride = stride;
+    return true;
+}
+
+// Reads every component of `r` as float into `out` (count × components values), integers
+// normalised to 0..1 or -1..1 when the accessor says so.
+bool ReadFloats(const ElementRange& r, float* out, std::string& problem) {
+    const std::size_t n = static_cast<std::size_t>(r.components);
+    if (!r.first) {
+        std::fill(out, out + r.count * n, 0.0f);
+        return true;
     }
-    out.assign(count * static_cast<std::size_t>(components), 0.0);
-    const bool normalized = acc.normalized;
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char* e = data.data() + first + stride * i;
-        for (int c = 0; c < components; ++c) {
-            const unsigned char* p = e + static_cast<std::size_t>(c) * static_cast<std::size_t>(componentSize);
-            double v = 0.0;
-            switch (acc.componentType) {
-                case TINYGLTF_COMPONENT_TYPE_FLOAT: {
-                    float f;
-                    std::memcpy(&f, p, 4);
-                    v = f;
-                    break;
+    const auto each = [&](auto convert, std::size_t size) {
+        for (std::size_t i = 0; i < r.count; ++i) {
+            const unsigned char* e = r.first + r.stride * i;
+            for (std::size_t c = 0; c < n; ++c) out[i * n + c] = convert(e + c * size);
+        }
+    };
+    const bool norm = r.normalized;
+    switch (r.componentType) {
+        case TINYGLTF_COMPONENT_TYPE_FLOAT:
+            if (r.stride == n * 4) {
+                std::memcpy(out, r.first, r.count * n * 4);
+            } else {
+                for (std::size_t i = 0; i < r.count; ++i) std::memcpy(out + i * n, r.first + r.stride * i, n * 4);
+            }
+            for (std::size_t i = 0; i < r.count * n; ++i) {
+                if (!std::isfinite(out[i])) {
+                    problem = "holds a value that is not a finite number";
+                    return false;
                 }
-                case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: v = normalized ? *p / 255.0 : *p; break;
-                case TINYGLTF_COMPONENT_TYPE_BYTE: {
-                    const auto s = static_cast<signed char>(*p);
-                    v = normalized ? std::max(s / 127.0, -1.0) : s;
-                    break;
-                }
-                case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
-                    std::uint16_t u;
-                    std::memcpy(&u, p, 2);
-                    v = normalized ? u / 65535.0 : u;
-                    break;
-                }
-                case TINYGLTF_COMPONENT_TYPE_SHORT: {
-                    std::int16_t s;
-                    std::memcpy(&s, p, 2);
-                    v = normalized ? std::max(s / 32767.0, -1.0) : s;
-                    break;
-                }
-                case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+            }
+            return true;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+            each([norm](const unsigned char* p) { return norm ? *p / 255.0f : static_cast<float>(*p); }, 1);
+            return true;
+        case TINYGLTF_COMPONENT_TYPE_BYTE:
+            each([norm](const unsigned char* p) {
+                const auto s = static_cast<signed char>(*p);
+                return norm ? std::max(s / 127.0f, -1.0f) : static_cast<float>(s);
+            }, 1);
+            return true;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+            each([norm](const unsigned char* p) {
+                std::uint16_t u;
+                std::memcpy(&u, p, 2);
+                return norm ? u / 65535.0f : static_cast<float>(u);
+            }, 2);
+            return true;
+        case TINYGLTF_COMPONENT_TYPE_SHORT:
+            each([norm](const unsigned char* p) {
+                std::int16_t s;
+                std::memcpy(&s, p, 2);
+                return norm ? std::max(s / 32767.0f, -1.0f) : static_cast<float>(s);
+            }, 2);
+            return true;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+            each([](const unsigned char* p) {
+                std::uint32_t u;
+                std::memcpy(&u, p, 4);
+                return static_cast<float>(u);
+            }, 4);
+            return true;
+        default:
+            problem = "unsupported component type " + std::to_string(r.componentType);
+            return false;
+    }
+}
+
+// Reads unsigned integer components (indices, joints) as they are stored.
+bool ReadUInts(const ElementRange& r, std::uint32_t* out, std::string& problem) {
+    const std::size_t n = static_cast<std::size_t>(r.components);
+    if (!r.first) {
+        std::fill(out, out + r.count * n, 0u);
+        return true;
+    }
+    const auto each = [&](auto convert, std::size_t size) {
+        for (std::size_t i = 0; i < r.count; ++i) {
+            const unsigned char* e = r.first + r.stride * i;
+            for (std::size_t c = 0; c < n; ++c) out[i * n + c] = convert(e + c * size);
+        }
+    };
+    switch (r.componentType) {
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: each([](const unsigned char* p) { return std::uint32_t{*p}; }, 1); return true;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+            each([](const unsigned char* p) {
+                std::uint16_t u;
+                std::memcpy(&u, p, 2);
+                return std::uint32_t{u};
+            }, 2);
+            return true;
+        case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
+            if (r.stride == n * 4) {
+                std::memcpy(out, r.first, r.count * n * 4);
+            } else {
+                each([](const unsigned char* p) {
                     std::uint32_t u;
                     std::memcpy(&u, p, 4);
-                    v = u;
-                    break;
-                }
-                default:
-                    problem = where + "unsupported component type " + std::to_string(acc.componentType);
-                    out.clear();
-                    return out;
+                    return u;
+                }, 4);
             }
-            if (!std::isfinite(v)) {
-                problem = where + "holds a value that is not a finite number";
-                out.clear();
-                return out;
-            }
-            out[i * static_cast<std::size_t>(components) + static_cast<std::size_t>(c)] = v;
-        }
+            return true;
+        default:
+            problem = "expected unsigned integers, found component type " + std::to_string(r.componentType);
+            return false;
     }
-    return out;
+}
+
+Quaternion FileRotation(double x, double y, double z, double w) {
+    // Mirroring x turns rotations about y and z the other way round.
+    const Quaternion q(static_cast<float>(w), static_cast<float>(x), static_cast<float>(-y), static_cast<float>(-z));
+    const float len = glm::length(q);
+    return len > 0.0f && std::isfinite(len) ? q / len : Math::Identity();
 }
 
 Matrix4x4 NodeMatrix(const tinygltf::Node& node) {
@@ -165,6 +264,21 @@ Matrix4x4 NodeMatrix(const tinygltf::Node& node) {
     return glm::translate(Matrix4x4(1.0f), t) * glm::mat4_cast(r) * glm::scale(Matrix4x4(1.0f), s);
 }
 
+// Undoes the URI escapes (%2E and the like) of a relative resource name.
+std::string Decode(const std::string& uri) {
+    std::string out;
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(uri[i + 2]))) {
+            out += static_cast<char>(std::stoi(uri.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += uri[i];
+        }
+    }
+    return out;
+}
+
 // Mesh data of one primitive, already mirrored into engine space.
 struct PrimitiveData {
     std::shared_ptr<Mesh> mesh;
@@ -173,7 +287,8 @@ struct PrimitiveData {
 
 class Reader {
 public:
-    Reader(const Model& model, std::string file) : model_(model), file_(std::move(file)) {}
+    Reader(const Model& model, std::string file, std::string baseDir, std::string root)
+        : model_(model), file_(std::move(file)), baseDir_(std::move(baseDir)), root_(std::move(root)) {}
 
     std::string error;
 
@@ -181,90 +296,366 @@ public:
         error = file_ + ": " + where + ": " + what;
         return false;
     }
+    void Warn(const std::string& where, const std::string& what) { warnings_.push_back(file_ + ": " + where + ": " + what); }
+
+    bool ReadModel(GltfModel& out) {
+        out.warnings.clear();
+        if (!ReadNodes(out)) return false;
+        if (!ReadMaterials(out)) return false;
+        if (model_.meshes.empty() && model_.animations.empty()) return Fail("meshes", "the file has no meshes");
+        if (!ReadMeshes(out)) return false;
+        if (!ReadAnimations(out)) return false;
+        WarnUnused();
+        out.warnings = std::move(warnings_);
+        return true;
+    }
+
+private:
+    // ----- nodes -----
+
+    bool ReadNodes(GltfModel& out) {
+        const std::size_t count = model_.nodes.size();
+        out.nodes.assign(count, GltfNode{});
+        parentOf_.assign(count, -1);
+        for (std::size_t i = 0; i < count; ++i) {
+            for (int child : model_.nodes[i].children) {
+                if (child < 0 || static_cast<std::size_t>(child) >= count) {
+                    return Fail(Index("nodes", i) + ".children", "node " + std::to_string(child) + " does not exist");
+                }
+                if (parentOf_[static_cast<std::size_t>(child)] >= 0 || static_cast<std::size_t>(child) == i) {
+                    return Fail(Index("nodes", static_cast<std::size_t>(child)), "has more than one parent");
+                }
+                parentOf_[static_cast<std::size_t>(child)] = static_cast<int>(i);
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            std::size_t steps = 0;
+            for (int up = parentOf_[i]; up >= 0; up = parentOf_[static_cast<std::size_t>(up)]) {
+                if (++steps > count) return Fail("nodes", "the node hierarchy has a cycle");
+            }
+        }
+        for (std::size_t i = 0; i < count; ++i) {
+            const tinygltf::Node& src = model_.nodes[i];
+            GltfNode& node = out.nodes[i];
+            node.name = src.name.empty() ? "Node" + std::to_string(i) : src.name;
+            node.parent = parentOf_[i];
+            node.children = src.children;
+            if (src.mesh >= static_cast<int>(model_.meshes.size())) {
+                return Fail(Index("nodes", i) + ".mesh", "mesh " + std::to_string(src.mesh) + " does not exist");
+            }
+            node.mesh = src.mesh;
+            if (src.skin >= static_cast<int>(model_.skins.size())) {
+                return Fail(Index("nodes", i) + ".skin", "skin " + std::to_string(src.skin) + " does not exist");
+            }
+            if (!Pose(src, node.localPosition, node.localRotation, node.localScale)) {
+                return Fail(Index("nodes", i), "transform cannot be split into position, rotation and scale");
+            }
+            if (src.camera >= 0) Warn(Index("nodes", i) + " (" + node.name + ")", "its camera is not used");
+        }
+        const int scene = model_.defaultScene >= 0 ? model_.defaultScene : (model_.scenes.empty() ? -1 : 0);
+        if (scene >= static_cast<int>(model_.scenes.size())) {
+            return Fail("scene", "scene " + std::to_string(scene) + " does not exist");
+        }
+        if (scene >= 0) {
+            for (int n : model_.scenes[static_cast<std::size_t>(scene)].nodes) {
+                if (n < 0 || static_cast<std::size_t>(n) >= count) {
+                    return Fail(Index("scenes", static_cast<std::size_t>(scene)) + ".nodes",
+                                "node " + std::to_string(n) + " does not exist");
+                }
+                if (parentOf_[static_cast<std::size_t>(n)] >= 0) {
+                    return Fail(Index("scenes", static_cast<std::size_t>(scene)) + ".nodes",
+                                "node " + std::to_string(n) + " is not a root node");
+                }
+                if (std::find(out.roots.begin(), out.roots.end(), n) == out.roots.end()) out.roots.push_back(n);
+            }
+            for (std::size_t s = 0; s < model_.scenes.size(); ++s) {
+                if (static_cast<int>(s) != scene) Warn(Index("scenes", s), "only the default scene is used");
+            }
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                if (parentOf_[i] < 0) out.roots.push_back(static_cast<int>(i));
+        }
+        inScene_.assign(count, false);
+        std::vector<int> stack(out.roots.begin(), out.roots.end());
+        while (!stack.empty()) {
+            const int n = stack.back();
+            stack.pop_back();
+            inScene_[static_cast<std::size_t>(n)] = true;
+            for (int c : model_.nodes[static_cast<std::size_t>(n)].children) stack.push_back(c);
+        }
+        return true;
+    }
+
+    bool Pose(const tinygltf::Node& src, Vector3& position, Quaternion& rotation, Vector3& scale) {
+        if (src.matrix.size() == 16) {
+            const Matrix4x4 mirrored = kMirror * NodeMatrix(src) * kMirror;
+            glm::vec3 skew;
+            glm::vec4 perspective;
+            if (!glm::decompose(mirrored, scale, rotation, position, skew, perspective)) return false;
+            rotation = glm::normalize(rotation);
+            return true;
+        }
+        if (src.translation.size() == 3) position = Vector3(-src.translation[0], src.translation[1], src.translation[2]);
+        if (src.rotation.size() == 4) rotation = FileRotation(src.rotation[0], src.rotation[1], src.rotation[2], src.rotation[3]);
+        if (src.scale.size() == 3) scale = Vector3(src.scale[0], src.scale[1], src.scale[2]);
+        return std::isfinite(position.x) && std::isfinite(position.y) && std::isfinite(position.z) &&
+               std::isfinite(scale.x) && std::isfinite(scale.y) && std::isfinite(scale.z);
+    }
+
+    // ----- materials and textures -----
+
+    // Resolves a relative resource name of the file against its folder, refusing anything that
+    // lands outside the asset root.
+    bool Resource(const std::string& where, const std::string& uri, std::string& file) {
+        const std::string decoded = Decode(uri);
+        const fs::path relative(decoded);
+        if (decoded.empty() || relative.is_absolute() || decoded.find(':') != std::string::npos) {
+            return Fail(where, "\"" + uri + "\" must be a path relative to the model's folder");
+        }
+        const fs::path full = (fs::path(baseDir_) / relative).lexically_normal();
+        if (!Inside(full, root_)) return Fail(where, "\"" + uri + "\" lies outside the asset folder");
+        file = full.string();
+        return true;
+    }
+
+public:
+    // True when `path` lies in `root` once both are made absolute and lexically normal, and no
+    // symbolic link inside the root leads out of it.
+    static bool Inside(const fs::path& path, const std::string& root) {
+        std::error_code ec;
+        const fs::path base = fs::weakly_canonical(fs::absolute(root, ec), ec);
+        const fs::path target = fs::weakly_canonical(fs::absolute(path, ec), ec);
+        if (ec) return false;
+        auto b = base.begin(), t = target.begin();
+        for (; b != base.end(); ++b, ++t) {
+            if (b->empty() && std::next(b) == base.end()) break;  // a trailing separator
+            if (t == target.end() || *b != *t) return false;
+        }
+        return true;
+    }
+
+private:
+    bool ImageBytes(std::size_t index, std::vector<std::uint8_t>& bytes) {
+        const tinygltf::Image& image = model_.images[index];
+        const std::string where = Index("images", index);
+        if (image.bufferView >= 0) {
+            if (image.bufferView >= static_cast<int>(model_.bufferViews.size())) {
+                return Fail(where, "buffer view " + std::to_string(image.bufferView) + " does not exist");
+            }
+            const tinygltf::BufferView& view = model_.bufferViews[static_cast<std::size_t>(image.bufferView)];
+            if (view.buffer < 0 || view.buffer >= static_cast<int>(model_.buffers.size())) {
+                return Fail(where, "buffer " + std::to_string(view.buffer) + " does not exist");
+            }
+            const auto& data = model_.buffers[static_cast<std::size_t>(view.buffer)].data;
+            if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset) {
+                return Fail(where, "reads past the end of its buffer view or buffer");
+            }
+            bytes.assign(data.begin() + static_cast<std::ptrdiff_t>(view.byteOffset),
+                         data.begin() + static_cast<std::ptrdiff_t>(view.byteOffset + view.byteLength));
+            return true;
+        }
+        if (!image.image.empty()) {  // a data URI, decoded by the reader
+            bytes.assign(image.image.begin(), image.image.end());
+            return true;
+        }
+        std::string file;
+        if (!Resource(where + ".uri", image.uri, file)) return false;
+        std::ifstream in(file, std::ios::binary);
+        if (!in) return Fail(where + ".uri", "\"" + image.uri + "\" cannot be read");
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return true;
+    }
+
+    bool TextureOf(int index, const std::string& where, std::shared_ptr<Texture2D>& out) {
+        if (index < 0 || index >= static_cast<int>(model_.textures.size())) {
+            return Fail(where, "texture " + std::to_string(index) + " does not exist");
+        }
+        const tinygltf::Texture& tex = model_.textures[static_cast<std::size_t>(index)];
+        if (tex.source < 0 || tex.source >= static_cast<int>(model_.images.size())) {
+            return Fail(Index("textures", static_cast<std::size_t>(index)), "image " + std::to_string(tex.source) + " does not exist");
+        }
+        auto& decoded = images_[tex.source];
+        if (!decoded) {
+            std::vector<std::uint8_t> bytes;
+            if (!ImageBytes(static_cast<std::size_t>(tex.source), bytes)) return false;
+            auto texture = std::make_shared<Texture2D>();
+            std::string problem;
+            const std::string what = file_ + ": " + Index("images", static_cast<std::size_t>(tex.source));
+            if (!texture->LoadImage(bytes, what, problem)) {
+                error = problem;
+                return false;
+            }
+            const tinygltf::Image& image = model_.images[static_cast<std::size_t>(tex.source)];
+            texture->name = image.name.empty() ? "Image" + std::to_string(tex.source) : image.name;
+            decoded = texture;
+        }
+        out = decoded;
+        if (tex.sampler >= 0 && tex.sampler < static_cast<int>(model_.samplers.size())) {
+            // One texture object per image: the first sampler that uses it decides.
+            const tinygltf::Sampler& s = model_.samplers[static_cast<std::size_t>(tex.sampler)];
+            if (s.magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST) out->filterMode = FilterMode::Point;
+            out->wrapMode = s.wrapS == TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE ? TextureWrapMode::Clamp : TextureWrapMode::Repeat;
+        } else {
+            out->wrapMode = TextureWrapMode::Repeat;
+        }
+        return true;
+    }
+
+    bool ReadMaterials(GltfModel& out) {
+        for (std::size_t i = 0; i < model_.materials.size(); ++i) {
+            const tinygltf::Material& src = model_.materials[i];
+            const std::string where = Index("materials", i);
+            auto m = std::make_shared<Material>("Lit");
+            m->name = src.name.empty() ? "Material" + std::to_string(i) : src.name;
+            const auto& f = src.pbrMetallicRoughness.baseColorFactor;
+            if (f.size() == 4) m->SetColor(Color(f[0], f[1], f[2], f[3]));
+            if (src.emissiveFactor.size() == 3 && (src.emissiveFactor[0] > 0 || src.emissiveFactor[1] > 0 || src.emissiveFactor[2] > 0)) {
+                m->ShaderParameters::SetColor("_EmissionColor", Color(src.emissiveFactor[0], src.emissiveFactor[1], src.emissiveFactor[2], 1.0));
+            }
+            const tinygltf::TextureInfo& base = src.pbrMetallicRoughness.baseColorTexture;
+            if (base.index >= 0) {
+                std::shared_ptr<Texture2D> texture;
+                if (!TextureOf(base.index, where + ".pbrMetallicRoughness.baseColorTexture", texture)) return false;
+                m->SetMainTexture(texture);
+                if (base.texCoord == 1) {
+                    m->SetInt("_MainTexUV", 1);
+                } else if (base.texCoord != 0) {
+                    Warn(where + ".pbrMetallicRoughness.baseColorTexture",
+                         "texture coordinate set " + std::to_string(base.texCoord) + " is not used (sets 0 and 1 are)");
+                }
+            }
+            if (src.alphaMode == "BLEND") {
+                m->renderQueue = Material::kTransparentQueue;
+            } else if (src.alphaMode == "MASK") {
+                m->SetFloat("_Cutoff", static_cast<float>(src.alphaCutoff));
+            }
+            m->SetInt("_Cull", src.doubleSided ? 0 : 2);
+            const auto unused = [&](const tinygltf::TextureInfo& t, const char* name) {
+                if (t.index >= 0) Warn(where + " (" + m->name + ")", std::string(name) + " is not used");
+            };
+            unused(src.pbrMetallicRoughness.metallicRoughnessTexture, "the metallic-roughness texture");
+            if (src.normalTexture.index >= 0) Warn(where + " (" + m->name + ")", "the normal texture is not used");
+            if (src.occlusionTexture.index >= 0) Warn(where + " (" + m->name + ")", "the occlusion texture is not used");
+            unused(src.emissiveTexture, "the emissive texture");
+            out.materials.push_back(std::move(m));
+        }
+        return true;
+    }
+
+    // ----- meshes -----
 
     bool ReadPrimitive(int meshIndex, int primIndex, PrimitiveData& out) {
         const tinygltf::Primitive& prim =
             model_.meshes[static_cast<std::size_t>(meshIndex)].primitives[static_cast<std::size_t>(primIndex)];
-        const std::string where =
-            "meshes[" + std::to_string(meshIndex) + "].primitives[" + std::to_string(primIndex) + "]";
+        const std::string where = Index("meshes", static_cast<std::size_t>(meshIndex)) + Index(".primitives", static_cast<std::size_t>(primIndex));
         if (prim.mode != -1 && prim.mode != TINYGLTF_MODE_TRIANGLES &&
             prim.mode != TINYGLTF_MODE_TRIANGLE_STRIP && prim.mode != TINYGLTF_MODE_TRIANGLE_FAN) {
             return Fail(where, "mode " + std::to_string(prim.mode) + " is not triangles (points and lines are not supported)");
         }
-        auto attr = [&](const char* name) {
+        auto attr = [&](const std::string& name) {
             auto it = prim.attributes.find(name);
             return it == prim.attributes.end() ? -1 : it->second;
         };
         std::string problem;
-        auto read = [&](const char* name, int type, std::vector<double>& values, std::size_t expected) -> bool {
-            values = ReadAccessor(model_, attr(name), type, problem);
-            if (!problem.empty()) return Fail(where + ".attributes." + name, problem);
-            const std::size_t comps = static_cast<std::size_t>(tinygltf::GetNumComponentsInType(static_cast<uint32_t>(type)));
-            if (expected != SIZE_MAX && values.size() != expected * comps) {
+        // Locates attribute `name` and checks it has one element per vertex (`expected`, unless SIZE_MAX).
+        auto locate = [&](const std::string& name, int type, ElementRange& range, std::size_t expected) -> bool {
+            if (!Locate(model_, attr(name), type, range, problem)) return Fail(where + ".attributes." + name, problem);
+            if (expected != SIZE_MAX && range.count != expected) {
                 return Fail(where + ".attributes." + name,
-                            "has " + std::to_string(values.size() / comps) + " elements, POSITION has " +
-                                std::to_string(expected));
+                            "has " + std::to_string(range.count) + " elements, POSITION has " + std::to_string(expected));
             }
             return true;
         };
+        auto floats = [&](const std::string& name, const ElementRange& range, float* dst) {
+            return ReadFloats(range, dst, problem) || Fail(where + ".attributes." + name, "accessor " + std::to_string(attr(name)) + ": " + problem);
+        };
+
+        for (const auto& [name, accessor] : prim.attributes) {
+            const bool known = name == "POSITION" || name == "NORMAL" || name == "TANGENT" || name == "COLOR_0" ||
+                               name == "JOINTS_0" || name == "WEIGHTS_0" ||
+                               (name.rfind("TEXCOORD_", 0) == 0 && name.size() == 10 && name[9] >= '0' &&
+                                name[9] < '0' + Mesh::kUVChannels);
+            if (!known) Warn(where, "attribute " + name + " is not used");
+        }
+        if (!prim.targets.empty()) {
+            Warn(where + " (" + model_.meshes[static_cast<std::size_t>(meshIndex)].name + ")",
+                 "shape keys are not used (" + std::to_string(prim.targets.size()) + ")");
+        }
 
         if (attr("POSITION") < 0) return Fail(where, "has no POSITION attribute");
-        std::vector<double> values;
-        if (!read("POSITION", TINYGLTF_TYPE_VEC3, values, SIZE_MAX)) return false;
-        const std::size_t n = values.size() / 3;
+        ElementRange range;
+        if (!locate("POSITION", TINYGLTF_TYPE_VEC3, range, SIZE_MAX)) return false;
+        const std::size_t n = range.count;
         auto mesh = std::make_shared<Mesh>();
         std::vector<Vector3> positions(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            positions[i] = Vector3(-values[i * 3], values[i * 3 + 1], values[i * 3 + 2]);
-        }
+        if (!floats("POSITION", range, reinterpret_cast<float*>(positions.data()))) return false;
+        for (Vector3& p : positions) p.x = -p.x;
         mesh->SetVertices(std::move(positions));
 
         bool hasNormals = false;
         if (attr("NORMAL") >= 0) {
-            if (!read("NORMAL", TINYGLTF_TYPE_VEC3, values, n)) return false;
+            if (!locate("NORMAL", TINYGLTF_TYPE_VEC3, range, n)) return false;
             std::vector<Vector3> normals(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                normals[i] = Math::Normalize(Vector3(-values[i * 3], values[i * 3 + 1], values[i * 3 + 2]));
+            if (!floats("NORMAL", range, reinterpret_cast<float*>(normals.data()))) return false;
+            for (Vector3& v : normals) {
+                v.x = -v.x;
+                const float len2 = glm::dot(v, v);
+                if (std::abs(len2 - 1.0f) > 1e-4f) v = Math::Normalize(v);
             }
             mesh->SetNormals(std::move(normals));
             hasNormals = true;
         }
         if (attr("TANGENT") >= 0) {
-            if (!read("TANGENT", TINYGLTF_TYPE_VEC4, values, n)) return false;
+            if (!locate("TANGENT", TINYGLTF_TYPE_VEC4, range, n)) return false;
             std::vector<Vector4> tangents(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                tangents[i] = Vector4(-values[i * 4], values[i * 4 + 1], values[i * 4 + 2],
-                                      values[i * 4 + 3] < 0.0 ? 1.0f : -1.0f);
-            }
+            if (!floats("TANGENT", range, reinterpret_cast<float*>(tangents.data()))) return false;
+            for (Vector4& t : tangents) t = Vector4(-t.x, t.y, t.z, t.w < 0.0f ? 1.0f : -1.0f);
             mesh->SetTangents(std::move(tangents));
             out.hasTangents = true;
         }
         for (int c = 0; c < Mesh::kUVChannels; ++c) {
             const std::string name = "TEXCOORD_" + std::to_string(c);
-            if (attr(name.c_str()) < 0) continue;
-            if (!read(name.c_str(), TINYGLTF_TYPE_VEC2, values, n)) return false;
+            if (attr(name) < 0) continue;
+            if (!locate(name, TINYGLTF_TYPE_VEC2, range, n)) return false;
             std::vector<Vector2> uv(n);
-            for (std::size_t i = 0; i < n; ++i) uv[i] = Vector2(values[i * 2], 1.0 - values[i * 2 + 1]);
+            if (!floats(name, range, reinterpret_cast<float*>(uv.data()))) return false;
+            for (Vector2& t : uv) t.y = 1.0f - t.y;
             mesh->SetUVs(c, std::move(uv));
+        }
+        if (attr("COLOR_0") >= 0) {
+            const int acc = attr("COLOR_0");
+            const bool rgb = acc < static_cast<int>(model_.accessors.size()) && model_.accessors[static_cast<std::size_t>(acc)].type == TINYGLTF_TYPE_VEC3;
+            if (!locate("COLOR_0", rgb ? TINYGLTF_TYPE_VEC3 : TINYGLTF_TYPE_VEC4, range, n)) return false;
+            std::vector<float> values(n * (rgb ? 3 : 4));
+            if (!floats("COLOR_0", range, values.data())) return false;
+            std::vector<Color> colors(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                colors[i] = rgb ? Color(values[i * 3], values[i * 3 + 1], values[i * 3 + 2], 1.0f)
+                                : Color(values[i * 4], values[i * 4 + 1], values[i * 4 + 2], values[i * 4 + 3]);
+            }
+            mesh->SetColors(std::move(colors));
         }
         if (attr("JOINTS_0") >= 0 || attr("WEIGHTS_0") >= 0) {
             if (attr("JOINTS_0") < 0 || attr("WEIGHTS_0") < 0) {
                 return Fail(where, "has only one of JOINTS_0 and WEIGHTS_0");
             }
-            std::vector<double> joints;
-            if (!read("JOINTS_0", TINYGLTF_TYPE_VEC4, joints, n)) return false;
-            if (!read("WEIGHTS_0", TINYGLTF_TYPE_VEC4, values, n)) return false;
+            if (!locate("JOINTS_0", TINYGLTF_TYPE_VEC4, range, n)) return false;
+            std::vector<std::uint32_t> joints(n * 4);
+            if (!ReadUInts(range, joints.data(), problem)) {
+                return Fail(where + ".attributes.JOINTS_0", "accessor " + std::to_string(attr("JOINTS_0")) + ": " + problem);
+            }
+            if (!locate("WEIGHTS_0", TINYGLTF_TYPE_VEC4, range, n)) return false;
+            std::vector<float> values(n * 4);
+            if (!floats("WEIGHTS_0", range, values.data())) return false;
             std::vector<BoneWeight> weights(n);
             for (std::size_t i = 0; i < n; ++i) {
                 BoneWeight& w = weights[i];
                 float sum = 0.0f;
                 for (int k = 0; k < 4; ++k) {
-                    const double j = joints[i * 4 + static_cast<std::size_t>(k)];
-                    if (j < 0 || j != std::floor(j) || j > 65535) {
-                        return Fail(where + ".attributes.JOINTS_0", "joint indices must be whole numbers");
-                    }
+                    const std::uint32_t j = joints[i * 4 + static_cast<std::size_t>(k)];
+                    if (j > 65535) return Fail(where + ".attributes.JOINTS_0", "joint index " + std::to_string(j) + " is too large");
                     w.bones[k] = static_cast<int>(j);
-                    w.weights[k] = std::max(0.0f, static_cast<float>(values[i * 4 + static_cast<std::size_t>(k)]));
+                    w.weights[k] = std::max(0.0f, values[i * 4 + static_cast<std::size_t>(k)]);
                     sum += w.weights[k];
                 }
                 if (sum > 0.0f) {
@@ -276,26 +667,30 @@ public:
             mesh->SetBoneWeights(std::move(weights));
         }
 
-        std::vector<int> source;
+        std::vector<std::uint32_t> source;
         if (prim.indices >= 0) {
-            values = ReadAccessor(model_, prim.indices, TINYGLTF_TYPE_SCALAR, problem);
-            if (!problem.empty()) return Fail(where + ".indices", problem);
-            source.resize(values.size());
-            for (std::size_t i = 0; i < values.size(); ++i) {
-                if (values[i] < 0 || values[i] >= static_cast<double>(n) || values[i] != std::floor(values[i])) {
-                    return Fail(where + ".indices", "index " + std::to_string(static_cast<long long>(values[i])) +
-                                                        " is outside the " + std::to_string(n) + " vertices");
+            if (!Locate(model_, prim.indices, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".indices", problem);
+            source.resize(range.count);
+            if (!ReadUInts(range, source.data(), problem)) {
+                return Fail(where + ".indices", "accessor " + std::to_string(prim.indices) + ": " + problem);
+            }
+            for (std::uint32_t i : source) {
+                if (i >= n) {
+                    return Fail(where + ".indices", "index " + std::to_string(i) + " is outside the " + std::to_string(n) + " vertices");
                 }
-                source[i] = static_cast<int>(values[i]);
             }
         } else {
             source.resize(n);
-            for (std::size_t i = 0; i < n; ++i) source[i] = static_cast<int>(i);
+            for (std::size_t i = 0; i < n; ++i) source[i] = static_cast<std::uint32_t>(i);
         }
         // Mirroring turns every triangle round, so the second and third corners swap.
         std::vector<int> tris;
-        auto emit = [&](int a, int b, int c) { tris.insert(tris.end(), {a, c, b}); };
         const std::size_t m = source.size();
+        auto emit = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+            tris.push_back(static_cast<int>(a));
+            tris.push_back(static_cast<int>(c));
+            tris.push_back(static_cast<int>(b));
+        };
         if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
             for (std::size_t i = 0; i + 2 < m; ++i) {
                 if (i % 2 == 0) emit(source[i], source[i + 1], source[i + 2]);
@@ -305,6 +700,7 @@ public:
             for (std::size_t i = 1; i + 1 < m; ++i) emit(source[0], source[i], source[i + 1]);
         } else {
             if (m % 3 != 0) return Fail(where + ".indices", "count " + std::to_string(m) + " is not a multiple of 3");
+            tris.reserve(m);
             for (std::size_t i = 0; i < m; i += 3) emit(source[i], source[i + 1], source[i + 2]);
         }
         mesh->SetTriangles(std::move(tris));
@@ -313,11 +709,9 @@ public:
         return true;
     }
 
-    bool ReadMesh(int meshIndex, std::shared_ptr<Mesh>& out) {
+    bool ReadMesh(int meshIndex, std::shared_ptr<Mesh>& out, std::vector<int>& materials) {
         const tinygltf::Mesh& src = model_.meshes[static_cast<std::size_t>(meshIndex)];
-        if (src.primitives.empty()) {
-            return Fail("meshes[" + std::to_string(meshIndex) + "]", "has no primitives");
-        }
+        if (src.primitives.empty()) return Fail(Index("meshes", static_cast<std::size_t>(meshIndex)), "has no primitives");
         std::vector<CombineInstance> parts;
         bool allTangents = true;
         for (std::size_t p = 0; p < src.primitives.size(); ++p) {
@@ -325,10 +719,22 @@ public:
             if (!ReadPrimitive(meshIndex, static_cast<int>(p), data)) return false;
             allTangents &= data.hasTangents;
             parts.push_back({data.mesh, 0, Matrix4x4(1.0f)});
+            const int material = src.primitives[p].material;
+            if (material >= static_cast<int>(model_.materials.size())) {
+                return Fail(Index("meshes", static_cast<std::size_t>(meshIndex)) + Index(".primitives", p) + ".material",
+                            "material " + std::to_string(material) + " does not exist");
+            }
+            materials.push_back(material);
         }
-        auto mesh = std::make_shared<Mesh>();
-        mesh->CombineMeshes(parts, false, false);
+        std::shared_ptr<Mesh> mesh;
+        if (parts.size() == 1) {
+            mesh = std::move(parts.front().mesh);
+        } else {
+            mesh = std::make_shared<Mesh>();
+            mesh->CombineMeshes(parts, false, false);
+        }
         if (!allTangents) mesh->RecalculateTangents();
+        mesh->RecalculateBounds();
         mesh->name = src.name;
         out = std::move(mesh);
         return true;
@@ -336,30 +742,22 @@ public:
 
     // Builds the skeleton of skin `skinIndex` with parents first; `order[j]` is the new bone
     // index of the skin's joint j.
-    bool ReadSkin(int skinIndex, Skeleton& skeleton, std::vector<int>& order, std::vector<Matrix4x4>& bindposes) {
+    bool ReadSkin(int skinIndex, Skeleton& skeleton, GltfSkin& bones, std::vector<int>& order,
+                  std::vector<Matrix4x4>& bindposes) {
         const tinygltf::Skin& skin = model_.skins[static_cast<std::size_t>(skinIndex)];
-        const std::string where = "skins[" + std::to_string(skinIndex) + "]";
+        const std::string where = Index("skins", static_cast<std::size_t>(skinIndex));
         const std::size_t nodeCount = model_.nodes.size();
         const std::size_t jointCount = skin.joints.size();
         if (jointCount == 0) return Fail(where, "has no joints");
 
-        std::vector<int> parentOf(nodeCount, -1);
-        for (std::size_t i = 0; i < nodeCount; ++i) {
-            for (int child : model_.nodes[i].children) {
-                if (child < 0 || static_cast<std::size_t>(child) >= nodeCount) {
-                    return Fail("nodes[" + std::to_string(i) + "].children", "node " + std::to_string(child) + " does not exist");
-                }
-                if (parentOf[static_cast<std::size_t>(child)] >= 0) {
-                    return Fail("nodes[" + std::to_string(child) + "]", "has more than one parent");
-                }
-                parentOf[static_cast<std::size_t>(child)] = static_cast<int>(i);
-            }
-        }
         std::vector<int> jointOfNode(nodeCount, -1);
         for (std::size_t j = 0; j < jointCount; ++j) {
             const int node = skin.joints[j];
             if (node < 0 || static_cast<std::size_t>(node) >= nodeCount) {
                 return Fail(where + ".joints", "node " + std::to_string(node) + " does not exist");
+            }
+            if (jointOfNode[static_cast<std::size_t>(node)] >= 0) {
+                return Fail(where + ".joints", "node " + std::to_string(node) + " is listed twice");
             }
             jointOfNode[static_cast<std::size_t>(node)] = static_cast<int>(j);
         }
@@ -371,9 +769,7 @@ public:
         for (std::size_t j = 0; j < jointCount; ++j) {
             int node = skin.joints[j];
             Matrix4x4 m = NodeMatrix(model_.nodes[static_cast<std::size_t>(node)]);
-            std::size_t steps = 0;
-            for (int up = parentOf[static_cast<std::size_t>(node)]; up >= 0; up = parentOf[static_cast<std::size_t>(up)]) {
-                if (++steps > nodeCount) return Fail("nodes", "the node hierarchy has a cycle");
+            for (int up = parentOf_[static_cast<std::size_t>(node)]; up >= 0; up = parentOf_[static_cast<std::size_t>(up)]) {
                 if (jointOfNode[static_cast<std::size_t>(up)] >= 0) {
                     parentJoint[j] = jointOfNode[static_cast<std::size_t>(up)];
                     break;
@@ -403,40 +799,36 @@ public:
             const auto& kids = children[static_cast<std::size_t>(j)];
             for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
         }
-        if (sequence.size() != jointCount) return Fail(where + ".joints", "the joints form a cycle");
 
         std::vector<Matrix4x4> inverseBind(jointCount, Matrix4x4(1.0f));
         if (skin.inverseBindMatrices >= 0) {
             std::string problem;
-            std::vector<double> values = ReadAccessor(model_, skin.inverseBindMatrices, TINYGLTF_TYPE_MAT4, problem);
-            if (!problem.empty()) return Fail(where + ".inverseBindMatrices", problem);
-            if (values.size() < jointCount * 16) {
+            ElementRange range;
+            if (!Locate(model_, skin.inverseBindMatrices, TINYGLTF_TYPE_MAT4, range, problem)) {
+                return Fail(where + ".inverseBindMatrices", problem);
+            }
+            if (range.count < jointCount) {
                 return Fail(where + ".inverseBindMatrices", "has fewer matrices than the " + std::to_string(jointCount) + " joints");
             }
-            for (std::size_t j = 0; j < jointCount; ++j) {
-                for (int i = 0; i < 16; ++i) {
-                    glm::value_ptr(inverseBind[j])[i] = static_cast<float>(values[j * 16 + static_cast<std::size_t>(i)]);
-                }
-            }
+            std::vector<float> values(range.count * 16);
+            if (!ReadFloats(range, values.data(), problem)) return Fail(where + ".inverseBindMatrices", problem);
+            for (std::size_t j = 0; j < jointCount; ++j) std::memcpy(glm::value_ptr(inverseBind[j]), &values[j * 16], 64);
         }
 
         skeleton.bones.assign(jointCount, SkeletonBone{});
+        bones.bones.assign(jointCount, -1);
         bindposes.assign(jointCount, Matrix4x4(1.0f));
         for (std::size_t j = 0; j < jointCount; ++j) {
             const int node = skin.joints[j];
             const tinygltf::Node& src = model_.nodes[static_cast<std::size_t>(node)];
-            SkeletonBone& bone = skeleton.bones[static_cast<std::size_t>(order[j])];
+            const std::size_t b = static_cast<std::size_t>(order[j]);
+            SkeletonBone& bone = skeleton.bones[b];
+            bones.bones[b] = node;
             bone.name = src.name.empty() ? "Bone" + std::to_string(j) : src.name;
             bone.parent = parentJoint[j] >= 0 ? order[static_cast<std::size_t>(parentJoint[j])] : -1;
             if (!composite[j] && src.matrix.size() != 16) {
-                Matrix4x4 m = local[j];
-                bone.localPosition = Vector3(m[3]);
-                bone.localPosition.x = -bone.localPosition.x;
-                if (src.scale.size() == 3) bone.localScale = Vector3(src.scale[0], src.scale[1], src.scale[2]);
-                if (src.rotation.size() == 4) {
-                    Quaternion q = glm::normalize(Quaternion(static_cast<float>(src.rotation[3]), static_cast<float>(src.rotation[0]),
-                                                             static_cast<float>(src.rotation[1]), static_cast<float>(src.rotation[2])));
-                    bone.localRotation = Quaternion(q.w, q.x, -q.y, -q.z);
+                if (!Pose(src, bone.localPosition, bone.localRotation, bone.localScale)) {
+                    return Fail(Index("nodes", static_cast<std::size_t>(node)), "transform is not finite");
                 }
             } else {
                 const Matrix4x4 mirrored = kMirror * local[j] * kMirror;
@@ -444,11 +836,11 @@ public:
                 glm::vec4 perspective;
                 Quaternion rotation;
                 if (!glm::decompose(mirrored, bone.localScale, rotation, bone.localPosition, skew, perspective)) {
-                    return Fail("nodes[" + std::to_string(node) + "]", "transform cannot be split into position, rotation and scale");
+                    return Fail(Index("nodes", static_cast<std::size_t>(node)), "transform cannot be split into position, rotation and scale");
                 }
                 bone.localRotation = glm::normalize(rotation);
             }
-            bindposes[static_cast<std::size_t>(order[j])] = kMirror * inverseBind[j] * kMirror;
+            bindposes[b] = kMirror * inverseBind[j] * kMirror;
         }
         return true;
     }
@@ -461,92 +853,332 @@ public:
         return -1;
     }
 
-    bool ReadModel(GltfModel& out) {
-        if (model_.meshes.empty()) return Fail("meshes", "the file has no meshes");
-        std::vector<Skeleton> skeletons(model_.skins.size());
-        std::vector<std::vector<int>> orders(model_.skins.size());
-        std::vector<std::vector<Matrix4x4>> poses(model_.skins.size());
-        std::vector<bool> skinRead(model_.skins.size(), false);
-        bool skeletonChosen = false;
+    bool ReadMeshes(GltfModel& out) {
+        std::map<int, int> skinSlot;  // file skin -> index into out.skins
+        std::vector<std::vector<int>> orders;
+        std::vector<std::vector<Matrix4x4>> poses;
+        std::vector<Skeleton> skeletons;
         for (std::size_t i = 0; i < model_.meshes.size(); ++i) {
             std::shared_ptr<Mesh> mesh;
-            if (!ReadMesh(static_cast<int>(i), mesh)) return false;
+            std::vector<int> materials;
+            if (!ReadMesh(static_cast<int>(i), mesh, materials)) return false;
             if (mesh->name.empty()) {
-                mesh->name = std::filesystem::path(file_).stem().string() + (i > 0 ? "_" + std::to_string(i) : "");
+                mesh->name = fs::path(file_).stem().string() + (i > 0 ? "_" + std::to_string(i) : "");
             }
             const int skin = SkinOfMesh(static_cast<int>(i));
             if (skin >= 0 && !mesh->boneWeights().empty()) {
-                const auto s = static_cast<std::size_t>(skin);
-                if (!skinRead[s]) {
-                    if (!ReadSkin(skin, skeletons[s], orders[s], poses[s])) return false;
-                    skinRead[s] = true;
+                auto [slot, fresh] = skinSlot.emplace(skin, static_cast<int>(out.skins.size()));
+                if (fresh) {
+                    out.skins.emplace_back();
+                    orders.emplace_back();
+                    poses.emplace_back();
+                    skeletons.emplace_back();
+                    if (!ReadSkin(skin, skeletons.back(), out.skins.back(), orders.back(), poses.back())) return false;
                 }
+                const auto s = static_cast<std::size_t>(slot->second);
                 std::vector<BoneWeight> weights = mesh->boneWeights();
                 for (BoneWeight& w : weights) {
                     for (int k = 0; k < 4; ++k) {
                         if (w.bones[k] >= static_cast<int>(orders[s].size())) {
-                            return Fail("meshes[" + std::to_string(i) + "]",
-                                        "joint index " + std::to_string(w.bones[k]) + " is outside the " +
-                                            std::to_string(orders[s].size()) + " joints of skin " + std::to_string(skin));
+                            return Fail(Index("meshes", i), "joint index " + std::to_string(w.bones[k]) + " is outside the " +
+                                                                std::to_string(orders[s].size()) + " joints of skin " + std::to_string(skin));
                         }
                         w.bones[k] = orders[s][static_cast<std::size_t>(w.bones[k])];
                     }
                 }
                 mesh->SetBoneWeights(std::move(weights));
                 mesh->SetBindposes(poses[s]);
-                if (!skeletonChosen) {
-                    out.skeleton = skeletons[s];
-                    skeletonChosen = true;
-                }
+                if (out.skeleton.empty()) out.skeleton = skeletons[s];
+                for (GltfNode& node : out.nodes)
+                    if (node.mesh == static_cast<int>(i)) node.skin = slot->second;
             }
             out.meshes.push_back(std::move(mesh));
+            out.meshMaterials.push_back(std::move(materials));
+        }
+        for (std::size_t i = 0; i < model_.nodes.size(); ++i) {
+            const tinygltf::Node& node = model_.nodes[i];
+            if (node.skin >= 0 && (node.mesh < 0 || out.nodes[i].skin < 0)) {
+                Warn(Index("nodes", i) + " (" + out.nodes[i].name + ")", "its skin is not used (the mesh has no weights)");
+            }
         }
         return true;
     }
 
-private:
+    // ----- animations -----
+
+    bool ReadAnimations(GltfModel& out) {
+        for (std::size_t a = 0; a < model_.animations.size(); ++a) {
+            const tinygltf::Animation& src = model_.animations[a];
+            const std::string where = Index("animations", a);
+            auto clip = std::make_shared<AnimationClip>();
+            clip->name = src.name.empty() ? "Animation" + std::to_string(a) : src.name;
+            clip->length = 0.0f;
+            clip->wrap = AnimationClip::Wrap::Loop;
+            std::map<int, std::size_t> curveOf;  // node -> index into clip->curves
+            for (std::size_t c = 0; c < src.channels.size(); ++c) {
+                const tinygltf::AnimationChannel& ch = src.channels[c];
+                const std::string at = where + Index(".channels", c);
+                if (ch.target_node < 0 || ch.target_node >= static_cast<int>(out.nodes.size())) {
+                    return Fail(at + ".target.node", "node " + std::to_string(ch.target_node) + " does not exist");
+                }
+                if (ch.sampler < 0 || ch.sampler >= static_cast<int>(src.samplers.size())) {
+                    return Fail(at + ".sampler", "sampler " + std::to_string(ch.sampler) + " does not exist");
+                }
+                if (ch.target_path == "weights") {
+                    Warn(at, "shape key weights are not used");
+                    continue;
+                }
+                if (ch.target_path != "translation" && ch.target_path != "rotation" && ch.target_path != "scale") {
+                    Warn(at, "target path \"" + ch.target_path + "\" is not used");
+                    continue;
+                }
+                if (!inScene_[static_cast<std::size_t>(ch.target_node)]) {
+                    Warn(at, "node " + std::to_string(ch.target_node) + " is outside the default scene; the channel is not used");
+                    continue;
+                }
+                auto [slot, fresh] = curveOf.emplace(ch.target_node, clip->curves.size());
+                if (fresh) {
+                    clip->curves.emplace_back();
+                    clip->curves.back().path = out.NodePath(ch.target_node);
+                }
+                BoneCurve& curve = clip->curves[slot->second];
+                const std::string samplerAt = where + Index(".samplers", static_cast<std::size_t>(ch.sampler));
+                if (!ReadChannel(src.samplers[static_cast<std::size_t>(ch.sampler)], ch.target_path, samplerAt, curve,
+                                 clip->length)) {
+                    return false;
+                }
+            }
+            out.clips.push_back(std::move(clip));
+        }
+        return true;
+    }
+
+    bool ReadChannel(const tinygltf::AnimationSampler& s, const std::string& target, const std::string& where,
+                     BoneCurve& curve, float& length) {
+        Interpolation mode = Interpolation::Linear;
+        if (s.interpolation == "STEP") mode = Interpolation::Step;
+        else if (s.interpolation == "CUBICSPLINE") mode = Interpolation::CubicSpline;
+        else if (!s.interpolation.empty() && s.interpolation != "LINEAR")
+            return Fail(where + ".interpolation", "\"" + s.interpolation + "\" is not LINEAR, STEP or CUBICSPLINE");
+
+        std::string problem;
+        ElementRange range;
+        if (!Locate(model_, s.input, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".input", problem);
+        std::vector<float> times(range.count);
+        if (!ReadFloats(range, times.data(), problem)) return Fail(where + ".input", problem);
+        if (times.empty()) return Fail(where + ".input", "has no key times");
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            if (times[i] < 0.0f || (i > 0 && times[i] < times[i - 1])) {
+                return Fail(where + ".input", "key times must be zero or more and in increasing order");
+            }
+        }
+        const bool rotation = target == "rotation";
+        const int type = rotation ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3;
+        if (!Locate(model_, s.output, type, range, problem)) return Fail(where + ".output", problem);
+        const std::size_t perKey = mode == Interpolation::CubicSpline ? 3 : 1;
+        if (range.count != times.size() * perKey) {
+            return Fail(where + ".output", "has " + std::to_string(range.count) + " values for " + std::to_string(times.size()) +
+                                               " key times" + (perKey == 3 ? " (cubic splines need three per key)" : ""));
+        }
+        const std::size_t width = rotation ? 4 : 3;
+        std::vector<float> values(range.count * width);
+        if (!ReadFloats(range, values.data(), problem)) return Fail(where + ".output", problem);
+        length = std::max(length, times.back());
+
+        // Value k of key i: for cubic splines the in-tangent, value and out-tangent follow each other.
+        auto at = [&](std::size_t i, std::size_t k) { return &values[(i * perKey + k) * width]; };
+        const std::size_t valueSlot = perKey == 3 ? 1 : 0;
+        if (rotation) {
+            curve.orientation.clear();
+            curve.rotationMode = mode;
+            for (std::size_t i = 0; i < times.size(); ++i) {
+                const float* v = at(i, valueSlot);
+                QuaternionKey key;
+                key.time = times[i];
+                key.value = FileRotation(v[0], v[1], v[2], v[3]);
+                if (perKey == 3) {
+                    const float* in = at(i, 0);
+                    const float* o = at(i, 2);
+                    key.inTangent = Vector4(in[0], -in[1], -in[2], in[3]);
+                    key.outTangent = Vector4(o[0], -o[1], -o[2], o[3]);
+                }
+                curve.orientation.push_back(key);
+            }
+            return true;
+        }
+        const bool translation = target == "translation";
+        auto vec = [&](const float* v) { return Vector3(translation ? -v[0] : v[0], v[1], v[2]); };
+        std::vector<Vector3Key>& keys = translation ? curve.position : curve.scale;
+        (translation ? curve.positionMode : curve.scaleMode) = mode;
+        keys.clear();
+        for (std::size_t i = 0; i < times.size(); ++i) {
+            Vector3Key key;
+            key.time = times[i];
+            key.value = vec(at(i, valueSlot));
+            if (perKey == 3) {
+                key.inTangent = vec(at(i, 0));
+                key.outTangent = vec(at(i, 2));
+            }
+            keys.push_back(key);
+        }
+        return true;
+    }
+
+    // ----- what is left -----
+
+    void WarnUnused() {
+        for (const std::string& ext : model_.extensionsUsed) Warn("extensionsUsed", "extension " + ext + " is not used");
+        if (!model_.cameras.empty()) Warn("cameras", "cameras are not used (" + std::to_string(model_.cameras.size()) + ")");
+        if (!model_.lights.empty()) Warn("lights", "lights are not used (" + std::to_string(model_.lights.size()) + ")");
+        for (std::size_t i = 0; i < model_.nodes.size(); ++i) {
+            if (!inScene_[i] && parentOf_[i] < 0) {
+                Warn(Index("nodes", i) + " (" + (model_.nodes[i].name.empty() ? "Node" + std::to_string(i) : model_.nodes[i].name) + ")",
+                     "is outside the default scene and not used");
+            }
+        }
+    }
+
     const Model& model_;
     std::string file_;
+    std::string baseDir_;
+    std::string root_;
+    std::vector<int> parentOf_;
+    std::vector<bool> inScene_;
+    std::map<int, std::shared_ptr<Texture2D>> images_;
+    std::vector<std::string> warnings_;
 };
 
-// Texture images are not needed for meshes; skip decoding them.
-bool SkipImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
+// Keeps the encoded bytes of data-URI images for Texture2D to decode; images in buffer views are
+// read from the buffer by the Reader, with their bounds checked.
+bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string*, int, int, const unsigned char* bytes,
+                    int size, void*) {
+    if (image->bufferView < 0 && bytes && size > 0) image->image.assign(bytes, bytes + size);
+    return true;
+}
+
+// File access of the glTF reader (external buffers), kept inside the asset root.
+struct FileGuard {
+    std::string root;
+    std::string refused;  // the first path refused, for the error message
+};
+
+bool GuardedExists(const std::string& path, void* user) {
+    auto* guard = static_cast<FileGuard*>(user);
+    if (!Reader::Inside(fs::path(path).lexically_normal(), guard->root)) {
+        if (guard->refused.empty()) guard->refused = path;
+        return false;
+    }
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+std::string KeepPath(const std::string& path, void*) { return path; }
+
+bool GuardedRead(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
+    if (!GuardedExists(path, user)) {
+        if (err) *err += "cannot read \"" + path + "\"\n";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (err) *err += "cannot read \"" + path + "\"\n";
+        return false;
+    }
+    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool RefuseWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
+    if (err) *err += "model files are never written\n";
+    return false;
+}
+
+// Relative names inside a document are refused before the reader touches the file system, so the
+// message can say which one.
+bool CheckUris(const std::string& file, const std::string& text, const std::string& baseDir, const std::string& root,
+               std::string& error) {
+    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (!doc.is_object()) return true;  // the reader reports what is wrong with it
+    for (const char* list : {"buffers", "images"}) {
+        auto it = doc.find(list);
+        if (it == doc.end() || !it->is_array()) continue;
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            const auto& entry = (*it)[i];
+            if (!entry.is_object() || !entry.contains("uri") || !entry["uri"].is_string()) continue;
+            const std::string uri = entry["uri"].get<std::string>();
+            if (uri.rfind("data:", 0) == 0) continue;
+            const fs::path relative(Decode(uri));
+            const std::string where = file + ": " + Index(list, i) + ".uri: \"" + uri + "\" ";
+            if (relative.empty() || relative.is_absolute() || uri.find(':') != std::string::npos) {
+                error = where + "must be a path relative to the model's folder";
+                return false;
+            }
+            if (!Reader::Inside((fs::path(baseDir) / relative).lexically_normal(), root)) {
+                error = where + "lies outside the asset folder";
+                return false;
+            }
+        }
+    }
     return true;
 }
 
 }  // namespace
 
-bool GltfLoader::Load(const std::string& path, GltfModel& model, std::string& error) {
+bool GltfLoader::Load(const std::string& path, GltfModel& model, std::string& error, const std::string& root) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        error = path + ": file not found";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const auto size = fs::file_size(path, ec);
+    std::vector<unsigned char> bytes(ec ? 0 : static_cast<std::size_t>(size));
+    if (ec || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    return LoadFromMemory(bytes, path, model, error, root);
+}
+
+bool GltfLoader::LoadFromMemory(const std::vector<unsigned char>& bytes, const std::string& path, GltfModel& model,
+                                std::string& error, const std::string& root) {
     try {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec)) {
-            error = path + ": file not found";
-            return false;
+        const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+        std::string baseDir = fs::path(path).parent_path().string();
+        if (baseDir.empty()) baseDir = ".";
+        FileGuard guard{root.empty() ? baseDir : root, {}};
+        if (!binary) {
+            const std::string text(bytes.begin(), bytes.end());
+            if (!CheckUris(path, text, baseDir, guard.root, error)) return false;
         }
-        char magic[4] = {};
-        {
-            std::ifstream in(path, std::ios::binary);
-            in.read(magic, 4);
-        }
-        const bool binary = std::memcmp(magic, "glTF", 4) == 0;
 
         tinygltf::TinyGLTF loader;
-        loader.SetImageLoader(&SkipImage, nullptr);
+        loader.SetImageLoader(&KeepImageBytes, nullptr);
+        loader.SetFsCallbacks(tinygltf::FsCallbacks{&GuardedExists, &KeepPath, &GuardedRead, &RefuseWrite, &guard});
         tinygltf::Model gltf;
         std::string err, warn;
-        const bool ok = binary ? loader.LoadBinaryFromFile(&gltf, &err, &warn, path)
-                               : loader.LoadASCIIFromFile(&gltf, &err, &warn, path);
+        const unsigned int size = static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), UINT32_MAX));
+        const bool ok = binary ? loader.LoadBinaryFromMemory(&gltf, &err, &warn, bytes.data(), size, baseDir)
+                               : loader.LoadASCIIFromString(&gltf, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
+                                                            size, baseDir);
         if (!ok) {
+            if (!guard.refused.empty()) {
+                error = path + ": \"" + guard.refused + "\" lies outside the asset folder";
+                return false;
+            }
             while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
+            std::replace(err.begin(), err.end(), '\n', ' ');
             error = path + ": not a readable glTF file (" + (err.empty() ? std::string("unknown error") : err) + ")";
             return false;
         }
-        Reader reader(gltf, path);
+        Reader reader(gltf, path, baseDir, guard.root);
         GltfModel result;
         if (!reader.ReadModel(result)) {
             error = reader.error;
             return false;
         }
+        result.name = model.name;
+        result.resourcePath = model.resourcePath;
         model = std::move(result);
         return true;
     } catch (const std::exception& e) {

@@ -49,6 +49,7 @@ bool Mesh::BeforeVertexCount(std::size_t n) {
     ResizeIfPresent(normals_, n);
     ResizeIfPresent(tangents_, n);
     for (auto& uv : uvs_) ResizeIfPresent(uv, n);
+    ResizeIfPresent(colors_, n);
     ResizeIfPresent(boneWeights_, n);
     return true;
 }
@@ -111,6 +112,20 @@ bool Mesh::SetUVs(int channel, std::span<const Vector2> uv) {
 bool Mesh::SetUVs(int channel, std::vector<Vector2>&& uv) {
     if (channel < 0 || channel >= kUVChannels || !AcceptsAttributeSize(uv.size())) return false;
     uvs_[channel].swap(uv);
+    Touch();
+    return true;
+}
+
+bool Mesh::SetColors(std::span<const Color> c) {
+    if (!AcceptsAttributeSize(c.size())) return false;
+    CopyInto(colors_, c);
+    Touch();
+    return true;
+}
+
+bool Mesh::SetColors(std::vector<Color>&& c) {
+    if (!AcceptsAttributeSize(c.size())) return false;
+    colors_.swap(c);
     Touch();
     return true;
 }
@@ -360,6 +375,7 @@ void Mesh::Clear() {
     normals_.clear();
     tangents_.clear();
     for (auto& uv : uvs_) uv.clear();
+    colors_.clear();
     boneWeights_.clear();
     bindposes_.clear();
     indices_.clear();
@@ -467,7 +483,7 @@ void Mesh::RecalculateTangents() {
 bool Mesh::CombineMeshes(const std::vector<CombineInstance>& entries, bool mergeSubMeshes,
                          bool useMatrices) {
     bool allUsed = true;
-    bool hasNormals = false, hasTangents = false, hasWeights = false;
+    bool hasNormals = false, hasTangents = false, hasWeights = false, hasColors = false;
     bool hasUV[kUVChannels] = {};
     std::size_t vertexTotal = 0, indexTotal = 0;
     auto valid = [](const CombineInstance& e) {
@@ -479,6 +495,7 @@ bool Mesh::CombineMeshes(const std::vector<CombineInstance>& entries, bool merge
         hasNormals |= !m.normals_.empty();
         hasTangents |= !m.tangents_.empty();
         hasWeights |= !m.boneWeights_.empty();
+        hasColors |= !m.colors_.empty();
         for (int c = 0; c < kUVChannels; ++c) hasUV[c] |= !m.uvs_[c].empty();
         vertexTotal += m.vertices_.size();
         indexTotal += static_cast<std::size_t>(m.subMeshes_[static_cast<std::size_t>(e.subMeshIndex)].indexCount);
@@ -488,6 +505,7 @@ bool Mesh::CombineMeshes(const std::vector<CombineInstance>& entries, bool merge
     std::vector<Vector4> tan;
     std::vector<Vector2> uv[kUVChannels];
     std::vector<BoneWeight> weights;
+    std::vector<Color> colors;
     std::vector<int> idx;
     std::vector<SubMeshDescriptor> ranges;
     std::vector<Matrix4x4> poses;
@@ -499,6 +517,7 @@ bool Mesh::CombineMeshes(const std::vector<CombineInstance>& entries, bool merge
         if (hasUV[c]) uv[c].reserve(vertexTotal);
     }
     if (hasWeights) weights.reserve(vertexTotal);
+    if (hasColors) colors.reserve(vertexTotal);
     idx.reserve(indexTotal);
 
     std::vector<int> remap;
@@ -549,6 +568,8 @@ bool Mesh::CombineMeshes(const std::vector<CombineInstance>& entries, bool merge
             if (hasWeights) {
                 weights.push_back(v < m.boneWeights_.size() ? m.boneWeights_[v] : BoneWeight{});
             }
+            // An entry without colours is drawn as it was: white.
+            if (hasColors) colors.push_back(v < m.colors_.size() ? m.colors_[v] : Color(1.0f));
         }
         for (int k = d.indexStart; k + 2 < d.indexStart + d.indexCount; k += 3) {
             const int a = remap[static_cast<std::size_t>(m.indices_[static_cast<std::size_t>(k)])];
@@ -571,6 +592,7 @@ bool Mesh::CombineMeshes(const std::vector<CombineInstance>& entries, bool merge
     tangents_.swap(tan);
     for (int c = 0; c < kUVChannels; ++c) uvs_[c].swap(uv[c]);
     boneWeights_.swap(weights);
+    colors_.swap(colors);
     bindposes_.swap(poses);
     indices_.swap(idx);
     subMeshes_.swap(ranges);

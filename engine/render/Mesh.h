@@ -78,6 +78,11 @@ public:
     bool SetUVs(int channel, std::span<const Vector2> uv);
     bool SetUVs(int channel, std::vector<Vector2>&& uv);
 
+    /// Vertex colours (r, g, b, a in 0..1), one per vertex, or empty (drawn as white).
+    const std::vector<Color>& colors() const { return colors_; }
+    bool SetColors(std::span<const Color> c);
+    bool SetColors(std::vector<Color>&& c);
+
     /// Skinning weights, one per vertex, or empty.
     const std::vector<BoneWeight>& boneWeights() const { return boneWeights_; }
     bool SetBoneWeights(std::span<const BoneWeight> w);
@@ -148,7 +153,7 @@ public:
     /// tangents through the matrix (both renormalised); a mirroring matrix also flips the
     /// triangles and the tangents' w so faces and bitangents keep their sides. Only vertices the
     /// chosen sub-mesh uses are taken, in their order. Attributes some entries lack are
-    /// zero-filled; bind poses come from the first entry that has any. Bounds are recalculated.
+    /// zero-filled (colours white-filled); bind poses come from the first entry that has any. Bounds are recalculated.
     bool CombineMeshes(const std::vector<CombineInstance>& entries, bool mergeSubMeshes = true,
                        bool useMatrices = true);
 
@@ -170,6 +175,7 @@ private:
     std::vector<Vector3> normals_;
     std::vector<Vector4> tangents_;
     std::vector<Vector2> uvs_[kUVChannels];
+    std::vector<Color> colors_;
     std::vector<BoneWeight> boneWeights_;
     std::vector<Matrix4x4> bindposes_;
     std::vector<int> indices_;

@@ -71,8 +71,9 @@ std::shared_ptr<Mesh> MeshOf(Renderer& r) {
     return nullptr;
 }
 
-// Appends one draw per material slot (sub-meshes past the material list are not drawn; extra
-// materials draw the last sub-mesh again).
+// Appends one draw per material slot; extra materials draw the last sub-mesh again, and
+// sub-meshes past the material list are drawn with the default material (and reported once), so
+// a model given too few materials still shows all of itself.
 template <class F>
 void ForEachSlot(Renderer& r, F&& f) {
     const auto& mats = r.sharedMaterials;
@@ -85,6 +86,10 @@ void ForEachSlot(Renderer& r, F&& f) {
     for (std::size_t i = 0; i < mats.size(); ++i) {
         const int sub = std::min(static_cast<int>(i), subs - 1);
         f(sub, mats[i] ? mats[i] : RenderSystem::DefaultMaterial(r.kind()));
+    }
+    if (static_cast<int>(mats.size()) < subs) {
+        r.ReportMissingMaterials();
+        for (int i = static_cast<int>(mats.size()); i < subs; ++i) f(i, RenderSystem::DefaultMaterial(r.kind()));
     }
 }
 

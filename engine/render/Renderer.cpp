@@ -1,6 +1,8 @@
 #include "engine/render/Renderer.h"
 
 #include "engine/core/Field.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
 #include "engine/render/Material.h"
 #include "engine/render/RenderWorld.h"
 
@@ -18,6 +20,13 @@ void Renderer::SetSharedMaterial(std::shared_ptr<Material> m) {
     } else {
         sharedMaterials.front() = std::move(m);
     }
+}
+
+void Renderer::ReportMissingMaterials() {
+    if (reportedMissing_) return;
+    reportedMissing_ = true;
+    Log::Info("warning: " + typeName() + " on \"" + sceneObject().Path() + "\": " + std::to_string(sharedMaterials.size()) +
+              " materials for " + std::to_string(subMeshCount()) + " sub-meshes; the others are drawn with the default material");
 }
 
 bool Renderer::IsOwn(const Material* m) const {

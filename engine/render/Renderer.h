@@ -61,6 +61,9 @@ public:
     virtual RendererKind kind() const = 0;
     /// Number of separate draws (one per sub-mesh; extra materials repeat the last one).
     virtual int subMeshCount() const { return 1; }
+    /// Logs, once per renderer, that it has fewer materials than sub-meshes (the rest are drawn
+    /// with the default material).
+    void ReportMissingMaterials();
 
     void Reflect(FieldVisitor& visitor) override;
     void OnEnable() override;
@@ -72,6 +75,7 @@ private:
     void PruneOwn();
 
     std::vector<std::shared_ptr<Material>> own_;  // copies made by or given to this renderer
+    bool reportedMissing_ = false;
     MaterialPropertyBlock block_;
 };
 

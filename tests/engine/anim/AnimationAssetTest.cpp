@@ -152,3 +152,37 @@ TEST(AnimationComponent, PlayWithoutClipIsLoggedNotFatal) {
 }
 
 }  // namespace
+
+TEST(AnimationClipInterpolation, LinearStepAndCubicSplineBetweenKeys) {
+    struct Case {
+        Interpolation mode;
+        float outTangent;  // slope leaving the first key, per second
+        float time;
+        float expected;
+    };
+    // Keys 0 at t = 0 and 1 at t = 2.
+    const Case cases[] = {
+        {Interpolation::Linear, 0, 1.0f, 0.5f},     {Interpolation::Linear, 0, 0.5f, 0.25f},
+        {Interpolation::Step, 0, 1.99f, 0.0f},      {Interpolation::Step, 0, 2.0f, 1.0f},
+        {Interpolation::CubicSpline, 0, 1.0f, 0.5f}, {Interpolation::CubicSpline, 0, 0.5f, 0.15625f},
+        {Interpolation::CubicSpline, 1, 1.0f, 0.75f}, {Interpolation::CubicSpline, 0, 3.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        std::vector<Vector3Key> keys(2);
+        keys[0].time = 0.0f;
+        keys[0].outTangent = Vector3(c.outTangent, 0, 0);
+        keys[1].time = 2.0f;
+        keys[1].value = Vector3(1, 0, 0);
+        EXPECT_NEAR(c.expected, AnimationClip::Evaluate(keys, c.time, c.mode).x, 1e-5f)
+            << static_cast<int>(c.mode) << " at " << c.time;
+    }
+    // Rotations: linear is the shortest arc at constant speed, step holds, cubic stays unit length.
+    std::vector<QuaternionKey> turns(2);
+    turns[1].time = 1.0f;
+    turns[1].value = Math::AngleAxis(90.0f, Vector3(0, 1, 0));
+    EXPECT_TRUE(Math::Equal(Math::AngleAxis(30.0f, Vector3(0, 1, 0)), AnimationClip::Evaluate(turns, 1.0f / 3.0f)));
+    EXPECT_TRUE(Math::Equal(Math::Identity(), AnimationClip::Evaluate(turns, 0.9f, Interpolation::Step)));
+    EXPECT_NEAR(1.0f, glm::length(AnimationClip::Evaluate(turns, 0.4f, Interpolation::CubicSpline)), 1e-5f);
+    turns[1].value = -turns[1].value;  // the same rotation written the other way round
+    EXPECT_TRUE(Math::Equal(Math::AngleAxis(45.0f, Vector3(0, 1, 0)), AnimationClip::Evaluate(turns, 0.5f)));
+}

@@ -1,5 +1,7 @@
 #include "engine/render/GltfLoader.h"
 
+#include "support/GltfBuilder.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -12,84 +14,9 @@
 
 using namespace engine;
 using nlohmann::json;
+using namespace testing_gltf;
 
 namespace {
-
-constexpr int kFloat = 5126;
-constexpr int kUByte = 5121;
-constexpr int kUShort = 5123;
-
-std::string Base64(const std::vector<std::uint8_t>& data) {
-    static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < data.size(); i += 3) {
-        std::uint32_t v = static_cast<std::uint32_t>(data[i]) << 16;
-        if (i + 1 < data.size()) v |= static_cast<std::uint32_t>(data[i + 1]) << 8;
-        if (i + 2 < data.size()) v |= data[i + 2];
-        out += kDigits[(v >> 18) & 63];
-        out += kDigits[(v >> 12) & 63];
-        out += i + 1 < data.size() ? kDigits[(v >> 6) & 63] : '=';
-        out += i + 2 < data.size() ? kDigits[v & 63] : '=';
-    }
-    return out;
-}
-
-// Builds a small glTF document with all its data in one embedded buffer.
-class GltfBuilder {
-public:
-    GltfBuilder() {
-        doc_ = {{"asset", {{"version", "2.0"}}}, {"bufferViews", json::array()}, {"accessors", json::array()}};
-    }
-
-    template <class T>
-    int Accessor(const std::vector<T>& values, int componentType, const char* type, int count) {
-        while (bin_.size() % 4) bin_.push_back(0);
-        const std::size_t offset = bin_.size();
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(values.data());
-        bin_.insert(bin_.end(), bytes, bytes + values.size() * sizeof(T));
-        doc_["bufferViews"].push_back({{"buffer", 0}, {"byteOffset", offset}, {"byteLength", values.size() * sizeof(T)}});
-        doc_["accessors"].push_back({{"bufferView", doc_["bufferViews"].size() - 1},
-                                     {"componentType", componentType},
-                                     {"count", count},
-                                     {"type", type}});
-        return static_cast<int>(doc_["accessors"].size()) - 1;
-    }
-
-    json& doc() { return doc_; }
-
-    std::string Text() {
-        json d = doc_;
-        d["buffers"] = json::array({{{"byteLength", bin_.size()},
-                                     {"uri", "data:application/octet-stream;base64," + Base64(bin_)}}});
-        return d.dump(1);
-    }
-
-    std::vector<std::uint8_t> Binary() {
-        json d = doc_;
-        while (bin_.size() % 4) bin_.push_back(0);
-        d["buffers"] = json::array({{{"byteLength", bin_.size()}}});
-        std::string text = d.dump();
-        while (text.size() % 4) text += ' ';
-        std::vector<std::uint8_t> out;
-        auto put32 = [&](std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        };
-        put32(0x46546C67);  // "glTF"
-        put32(2);
-        put32(static_cast<std::uint32_t>(12 + 8 + text.size() + 8 + bin_.size()));
-        put32(static_cast<std::uint32_t>(text.size()));
-        put32(0x4E4F534A);  // "JSON"
-        out.insert(out.end(), text.begin(), text.end());
-        put32(static_cast<std::uint32_t>(bin_.size()));
-        put32(0x004E4942);  // "BIN\0"
-        out.insert(out.end(), bin_.begin(), bin_.end());
-        return out;
-    }
-
-private:
-    json doc_;
-    std::vector<std::uint8_t> bin_;
-};
 
 // A triangle in the file's z = 0 plane facing +z, with a second primitive without normals.
 void AddTwoPrimitiveMesh(GltfBuilder& b) {
@@ -291,3 +218,110 @@ TEST_F(GltfLoaderTest, BadFilesGiveErrorsNamingFileAndPart) {
     EXPECT_EQ(0u, error.find(truncated + ": not a readable glTF file")) << error;
     EXPECT_TRUE(model.meshes.empty()) << "a failed load leaves the model alone";
 }
+
+namespace {
+
+TEST_F(GltfLoaderTest, OffsetsNearTheTopOfTheRangeCannotWrapBackIntoTheBuffer) {
+    // Each pair of offsets adds up past 2^64 to a small number inside the buffer.
+    static constexpr std::uint64_t kNearTop = 18446744073709547520ull;  // 2^64 - 4096
+    struct Case {
+        const char* name;
+        std::function<void(GltfBuilder&)> spoil;
+    };
+    const Case cases[] = {
+        {"view offset",
+         [](GltfBuilder& b) {
+             b.doc()["bufferViews"][0]["byteOffset"] = kNearTop;
+             b.doc()["bufferViews"][0]["byteLength"] = 4096 + 36;
+             b.doc()["accessors"][0]["count"] = 342;  // 342 × 12 bytes reach just past 2^64
+         }},
+        {"accessor offset",
+         [](GltfBuilder& b) { b.doc()["accessors"][0]["byteOffset"] = 18446744073709551608ull; }},  // 2^64 - 8
+    };
+    for (const Case& c : cases) {
+        GltfBuilder b;
+        AddTwoPrimitiveMesh(b);
+        c.spoil(b);
+        const std::string path = Write("wrap.gltf", b.Text());
+        GltfModel model;
+        std::string error;
+        EXPECT_FALSE(GltfLoader::Load(path, model, error)) << c.name;
+        EXPECT_NE(std::string::npos, error.find("meshes[0].primitives[0].attributes.POSITION: accessor 0: ")) << c.name << ": " << error;
+        EXPECT_NE(std::string::npos, error.find("reads past the end of its buffer view or buffer")) << c.name << ": " << error;
+    }
+}
+
+TEST_F(GltfLoaderTest, BuffersAndImagesStayInsideTheAssetFolder) {
+    const std::filesystem::path root = dir_ / "assets";
+    std::filesystem::create_directories(root / "Meshes" / "Data");
+    GltfBuilder source;
+    AddTwoPrimitiveMesh(source);
+    const std::string text = source.Text();
+    const json withBuffer = json::parse(text);
+    // The buffer's bytes as a file of their own, placed inside and outside the asset folder.
+    const std::string dataUri = withBuffer["buffers"][0]["uri"];
+    const std::string bytes = [&] {
+        static const std::string digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        std::string out;
+        const std::string b64 = dataUri.substr(dataUri.find(',') + 1);
+        std::uint32_t acc = 0;
+        int bits = 0;
+        for (char ch : b64) {
+            if (ch == '=') break;
+            acc = (acc << 6) | static_cast<std::uint32_t>(digits.find(ch));
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                out += static_cast<char>((acc >> bits) & 0xFF);
+            }
+        }
+        return out;
+    }();
+    std::ofstream(root / "Meshes" / "Data" / "body.bin", std::ios::binary) << bytes;
+    std::ofstream(dir_ / "secret.bin", std::ios::binary) << bytes;
+    std::filesystem::create_symlink(dir_ / "secret.bin", root / "Meshes" / "link.bin");
+
+    struct Case {
+        const char* uri;
+        bool loads;
+    };
+    const std::string outside = (dir_ / "secret.bin").string();
+    const Case cases[] = {
+        {"Data/body.bin", true},
+        {"Data/../Data/body.bin", true},
+        {"../../secret.bin", false},
+        {"%2E%2E/%2E%2E/secret.bin", false},
+        {outside.c_str(), false},
+        {"link.bin", false},
+    };
+    for (const Case& c : cases) {
+        json doc = withBuffer;
+        doc["buffers"][0]["uri"] = c.uri;
+        const std::string path = (root / "Meshes" / "model.gltf").string();
+        std::ofstream(path) << doc.dump();
+        GltfModel model;
+        std::string error;
+        EXPECT_EQ(c.loads, GltfLoader::Load(path, model, error, root.string())) << c.uri << ": " << error;
+        if (!c.loads) {
+            EXPECT_EQ(0u, error.find(path + ": ")) << error;
+            EXPECT_TRUE(error.find("outside the asset folder") != std::string::npos ||
+                        error.find("must be a path relative") != std::string::npos)
+                << error;
+        }
+    }
+
+    // An image beside the asset folder is refused the same way.
+    json doc = withBuffer;
+    doc["images"] = json::array({{{"uri", "../../secret.png"}}});
+    doc["textures"] = json::array({{{"source", 0}}});
+    doc["materials"] = json::array({{{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}});
+    doc["meshes"][0]["primitives"][0]["material"] = 0;
+    const std::string path = (root / "Meshes" / "textured.gltf").string();
+    std::ofstream(path) << doc.dump();
+    GltfModel model;
+    std::string error;
+    EXPECT_FALSE(GltfLoader::Load(path, model, error, root.string()));
+    EXPECT_EQ(path + ": images[0].uri: \"../../secret.png\" lies outside the asset folder", error);
+}
+
+}  // namespace

@@ -1,7 +1,9 @@
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshPrimitives.h"
 #include "engine/render/MeshRenderer.h"
@@ -140,6 +142,27 @@ TEST_F(RenderSystemTest, OneDrawPerMaterialSlot) {
     RenderSystem::Render(scene, nullptr);  // the cube has one sub-mesh: both draw it
     ASSERT_EQ(backend->passes()[0].draws.size(), 2u);
     EXPECT_EQ(backend->passes()[0].draws[1].subMesh, 0);
+}
+
+TEST_F(RenderSystemTest, SubMeshesPastTheMaterialListAreDrawnWithTheDefaultAndReportedOnce) {
+    AddCamera("Cam", 0);
+    auto& r = AddBox("Box", Vector3(0, 0, 5), std::make_shared<Material>("Lit"));
+    auto mesh = std::make_shared<Mesh>();
+    mesh->SetVertices(std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+    mesh->SetSubMeshCount(3);
+    for (int s = 0; s < 3; ++s) mesh->SetTriangles(std::vector<int>{0, 1, 2}, s);
+    r.GetComponent<MeshFilter>()->sharedMesh = mesh;
+    LogCapture log;
+    for (int frame = 0; frame < 2; ++frame) {
+        RenderSystem::Render(scene, nullptr);
+        ASSERT_EQ(backend->passes()[0].draws.size(), 3u) << "no part of the mesh is hidden";
+        EXPECT_EQ(backend->passes()[0].draws[0].material, r.sharedMaterial());
+        for (int s = 1; s < 3; ++s) {
+            EXPECT_EQ(backend->passes()[0].draws[static_cast<std::size_t>(s)].subMesh, s);
+            EXPECT_EQ(backend->passes()[0].draws[static_cast<std::size_t>(s)].material, RenderSystem::DefaultMaterial(RendererKind::Mesh));
+        }
+    }
+    EXPECT_EQ(1, log.Count("warning: MeshRenderer on \"Box\": 1 materials for 3 sub-meshes; the others are drawn with the default material"));
 }
 
 TEST_F(RenderSystemTest, CamerasRunTheirHooksInDepthOrder) {
