@@ -230,7 +230,9 @@ TEST_F(HookFixture, ObjectsDestroyedInOneFrameGoTogetherWhateverTheirOrder) {
             for (const auto& root : local.roots()) names.push_back(root->name);
             const std::vector<std::string> survivors = aGone ? std::vector<std::string>{"c"} : std::vector<std::string>{"a", "c"};
             EXPECT_EQ(names, survivors);
-            if (!aGone) EXPECT_EQ(at["a"]->transform().childCount(), 0);
+            if (!aGone) {
+                EXPECT_EQ(at["a"]->transform().childCount(), 0);
+            }
             calls.clear();
             local.RunUpdate();
             std::vector<std::string> expected = {"c.update"};
