@@ -26,3 +26,7 @@ fi
 jobs="$(nproc 2>/dev/null || echo 2)"
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600
+
+# Every loader fuzzed for a short while, all at once (needs clang); then the sanitizer pass.
+"$here/scripts/fuzz.sh" "${CONTORT_FUZZ_SECONDS:-30}"
+"$here/scripts/asan.sh"

@@ -1,4 +1,5 @@
 #include "engine/anim/AnimationClip.h"
+#include "engine/core/JsonText.h"
 
 #include "engine/core/Field.h"
 #include "engine/core/Transform.h"
@@ -59,12 +60,7 @@ std::shared_ptr<AnimationClip> AnimationClip::LoadFromFile(const std::string& fi
     std::stringstream text;
     text << in.rdbuf();
     nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        error = file + ": not valid JSON: " + e.what();
-        return nullptr;
-    }
+    if (!JsonText::Parse(text.str(), file, json, error)) return nullptr;
     return FromJson(json, file, error);
 }
 

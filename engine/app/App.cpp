@@ -21,6 +21,7 @@
 #include "engine/assets/TemplateDump.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 
@@ -51,6 +52,16 @@ int App::Dump(const AppOptions& options) {
 
 int App::Init(const AppOptions& options) {
     options_ = options;
+    // Without a display the video system falls through to drivers that fail later, behind
+    // messages about other things; say what is missing before anything starts.
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (!options.headless && !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        std::cerr << "contort: cannot open the window: there is no display (DISPLAY is not set); use --headless\n";
+        return 1;
+    }
     Time::Reset();
     Random::InitState(options.seed);
     Application::targetFrameRate = 60;
@@ -171,10 +182,24 @@ void App::Tick() {
     ++framesRun_;
     if (trace_) trace_->Flush();
     if (recorder_) recorder_->Flush();
+    // A run whose trace or record is lost is worth nothing to whoever asked for it: stop now.
+    if (trace_ && !trace_->failure().empty()) WriteFailed(trace_->failure());
+    if (recorder_ && !recorder_->failure().empty()) WriteFailed(recorder_->failure());
+}
+
+void App::WriteFailed(const std::string& failure) {
+    if (!writeFailed_) std::cerr << "contort: " << failure << "\n";
+    writeFailed_ = true;
+    quit_ = true;
 }
 
 int App::Run() {
     while (!finished()) Tick();
+    if (recorder_) {
+        recorder_->Finish();
+        if (!recorder_->failure().empty()) WriteFailed(recorder_->failure());
+    }
+    if (writeFailed_) return 1;
     if (!options_.screenshot.empty()) {
         std::string error;
         if (!backends_->window.SaveScreenshot(options_.screenshot, error)) {

@@ -47,6 +47,7 @@ private:
     void ReadInput();
     void Render();
     void Shutdown();
+    void WriteFailed(const std::string& failure);
 
     AppOptions options_;
     std::unique_ptr<Scene> scene_;
@@ -57,6 +58,7 @@ private:
     int framesRun_ = 0;
     int frameBudget_ = -1;
     bool quit_ = false;
+    bool writeFailed_ = false;
 };
 
 }  // namespace engine

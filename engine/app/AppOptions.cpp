@@ -1,5 +1,7 @@
 #include "engine/app/AppOptions.h"
 
+#include "engine/assets/Resources.h"
+
 #include <CLI/CLI.hpp>
 
 #include <cstdlib>
@@ -14,17 +16,39 @@ std::string AppOptions::DefaultDataDir() {
     return ".contort";
 }
 
+namespace {
+
+// An empty path would quietly mean "the default" or "nowhere".
+const CLI::Validator kNonEmpty(
+    [](std::string& value) { return value.empty() ? std::string("must not be empty") : std::string(); }, "", "");
+
+// Says "abc is not a number" before the range check, which would call it out of range.
+const CLI::Validator kWholeNumber(
+    [](std::string& value) {
+        const bool digits = !value.empty() && value.find_first_not_of("0123456789", value[0] == '-' ? 1 : 0) ==
+                                                  std::string::npos && value != "-";
+        return digits ? std::string() : "\"" + value + "\" is not a number";
+    },
+    "", "");
+
+}  // namespace
+
 std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     CLI::App app{"Contort: a one-finger 3D runner. Opens a 720x1280 window and plays.", "contort"};
     app.add_flag("--headless", out.headless, "Run without a window, with fixed 1/30 s frames");
-    app.add_option("--assets", out.assets, "Asset folder (default: the installed assets)")->check(CLI::ExistingDirectory);
-    app.add_option("--data-dir", out.dataDir, "Folder of the store and the analytics log");
-    app.add_option("--frames", out.frames, "Number of frames to run")->check(CLI::Range(1, 100000000));
-    app.add_option("--input", out.input, "Input script (one JSON object a line)")->check(CLI::ExistingFile);
-    app.add_option("--trace", out.trace, "Write the trace (JSON lines) to this file");
-    app.add_option("--seed", out.seed, "Seed of the random generator");
-    app.add_option("--scene", out.scene, "Start-up scene resource path");
-    app.add_option("--screenshot", out.screenshot, "Write a PNG of the last frame (window backend, with --frames)");
+    app.add_option("--assets", out.assets, "Asset folder (default: " + Resources::DefaultRoot() + ")")
+        ->check(kNonEmpty)->check(CLI::ExistingDirectory);
+    app.add_option("--data-dir", out.dataDir, "Folder of the store and the analytics log (default: " + DefaultDataDir() + ")")
+        ->check(kNonEmpty);
+    app.add_option("--frames", out.frames, "Number of frames to run (default: no limit; 1800 with --headless)")
+        ->check(kWholeNumber)->check(CLI::Range(1, 100000000));
+    app.add_option("--input", out.input, "Input script (one JSON object a line)")->check(kNonEmpty)->check(CLI::ExistingFile);
+    app.add_option("--trace", out.trace, "Write the trace (JSON lines) to this file")->check(kNonEmpty);
+    app.add_option("--seed", out.seed, "Seed of the random generator (default: 1)")
+        ->check(kWholeNumber)->check(CLI::Range(0u, 4294967295u));
+    app.add_option("--scene", out.scene, "Start-up scene resource path (default: Scenes/Main)")->check(kNonEmpty);
+    app.add_option("--screenshot", out.screenshot, "Write a PNG of the last frame (window backend, with --frames)")
+        ->check(kNonEmpty);
     std::string bot;
     auto* autoplay = app.add_option("--autoplay", bot, "Let the bot play: perfectly, or \"human\" like a quick person")
                          ->expected(0, 1)->check(CLI::IsMember({"", "perfect", "human"}));
@@ -33,21 +57,23 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
     pace->add_option("--reaction", out.reactionMs, "How old what it sees is (ms, default 200)")->check(ms);
     pace->add_option("--decide", out.decideMs, "Least time between its decisions (ms, default 100)")->check(ms);
     pace->add_option("--press", out.pressMs, "Least time it holds each finger change (ms, default 70)")->check(ms);
-    app.add_option("--record", out.record, "Write the run's input (whoever plays) as an input script to this file");
-    app.add_option("--dump", out.dump, "Print the object tree a template or model instantiates (template JSON) and exit");
+    app.add_option("--record", out.record, "Write the run's input (whoever plays) as an input script to this file")
+        ->check(kNonEmpty);
+    app.add_option("--dump", out.dump, "Print the object tree a template or model instantiates (template JSON) and exit")
+        ->check(kNonEmpty);
+    // One line per mistake, and a pointer to the full list rather than the list itself.
+    auto fail = [](const std::string& message) {
+        std::cerr << "contort: " << message << " (see contort --help)\n";
+        return std::optional<int>(2);
+    };
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
         return 0;
     } catch (const CLI::ParseError& e) {
-        std::cerr << "contort: " << e.what() << "\n" << app.help();
-        return 2;
+        return fail(e.what());
     }
-    auto fail = [&](const std::string& message) {
-        std::cerr << "contort: " << message << "\n" << app.help();
-        return std::optional<int>(2);
-    };
     out.autoplay = autoplay->count() > 0;
     out.human = bot == "human";
     for (const CLI::Option* o : pace->get_options())

@@ -8,7 +8,7 @@
 
 namespace engine {
 
-TraceFile::TraceFile(const std::string& path, std::string& error) {
+TraceFile::TraceFile(const std::string& path, std::string& error) : path_(path) {
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) {
         error = "cannot write the trace to " + path + ": " + std::strerror(errno);
@@ -29,14 +29,18 @@ TraceFile::~TraceFile() {
 }
 
 void TraceFile::Write(const nlohmann::json& event) {
-    if (!file_) return;
+    if (!file_ || !failure_.empty()) return;
     std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), file_);
+    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) Fail();
 }
 
 void TraceFile::Flush() {
-    if (file_) std::fflush(file_);
+    if (file_ && failure_.empty() && std::fflush(file_) != 0) Fail();
+}
+
+void TraceFile::Fail() {
+    failure_ = "cannot write the trace to " + path_ + ": " + std::strerror(errno);
 }
 
 }  // namespace engine

@@ -19,9 +19,15 @@ public:
 
     void Write(const nlohmann::json& event);
     void Flush();
+    /// Why the file stopped taking lines ("cannot write the trace to PATH: reason"); empty while it takes them.
+    const std::string& failure() const { return failure_; }
 
 private:
+    void Fail();
+
     std::FILE* file_ = nullptr;
+    std::string path_;
+    std::string failure_;
     int logSink_ = 0;
 };
 

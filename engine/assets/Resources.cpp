@@ -2,6 +2,7 @@
 
 #include "engine/assets/TemplateReader.h"
 #include "engine/core/Field.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 
@@ -144,12 +145,7 @@ SceneObject* Database::LoadTemplate(const std::string& path, std::string& error)
         return nullptr;
     }
     nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = path + ".json: not valid JSON: " + e.what();
-        return nullptr;
-    }
+    if (!JsonText::Parse(text, path + ".json", json, error)) return nullptr;
     loadingTemplates.push_back(path);
     std::unique_ptr<SceneObject> root;
     try {
@@ -242,17 +238,22 @@ bool Resources::LoadSceneInto(Scene& scene, const std::string& path) {
         return false;
     }
     std::unique_ptr<SceneObject> holder;
+    nlohmann::json json;
+    std::string error;
+    if (!JsonText::Parse(text, path + ".json", json, error)) {
+        ReportError(error);
+        return false;
+    }
     try {
-        nlohmann::json json = nlohmann::json::parse(text);
         ReadContext ctx;
         ctx.file = path + ".json";
         ctx.assets = &Db();
         holder = TemplateReader::ReadScene(json, ctx);
-    } catch (const nlohmann::json::parse_error& e) {
-        ReportError(path + ".json: not valid JSON: " + e.what());
+    } catch (const LoadError& e) {
+        ReportError(e.what());
         return false;
     } catch (const std::exception& e) {
-        ReportError(e.what());
+        ReportError(path + ".json: " + e.what());
         return false;
     }
     std::vector<const SceneObject*> objects;
@@ -287,17 +288,19 @@ bool Resources::ReadDataAsset(Asset& asset, const std::string& file, const std::
         error = file + ": cannot be read";
         return false;
     }
+    const std::string name = path + fs::path(file).extension().string();
+    nlohmann::json json;
+    if (!JsonText::Parse(text, name, json, error)) return false;
     try {
-        nlohmann::json json = nlohmann::json::parse(text);
         ReadContext ctx;
-        ctx.file = path + fs::path(file).extension().string();
+        ctx.file = name;
         ctx.assets = &Db();
         ReadFields(asset, json, ctx);
-    } catch (const nlohmann::json::parse_error& e) {
-        error = path + ".json: not valid JSON: " + e.what();
+    } catch (const LoadError& e) {
+        error = e.what();
         return false;
     } catch (const std::exception& e) {
-        error = e.what();
+        error = name + ": " + e.what();
         return false;
     }
     return true;

@@ -43,6 +43,8 @@ std::unique_ptr<SceneObject> TemplateReader::ReadNodeWithBase(const nlohmann::js
 
 std::unique_ptr<SceneObject> TemplateReader::ReadScene(const nlohmann::json& json, ReadContext& ctx) {
     if (!json.is_object()) ctx.Fail("expected a scene object {\"objects\": [...]}");
+    // A template handed over as a scene would otherwise be reported key by key.
+    if (!json.contains("objects")) ctx.Fail("not a scene (a scene is {\"objects\": [...]})");
     for (auto it = json.begin(); it != json.end(); ++it)
         if (it.key() != "objects" && it.key() != "name") {
             detail::PathScope scope(ctx, it.key());

@@ -9,7 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -167,6 +170,26 @@ struct PathScope {
     PathScope(ReadContext& c, std::string part) : ctx(c) { ctx.path.push_back(std::move(part)); }
     ~PathScope() { ctx.path.pop_back(); }
 };
+
+// Whether the JSON integer `v` has a value of T (a value beyond it would wrap on conversion).
+template <class T>
+bool FitsInteger(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+    const std::int64_t s = v.get<std::int64_t>();
+    if constexpr (std::is_signed_v<T>) {
+        return s >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
+               s <= static_cast<std::int64_t>(std::numeric_limits<T>::max());
+    } else {
+        return s >= 0 && static_cast<std::uint64_t>(s) <= static_cast<std::uint64_t>(std::numeric_limits<T>::max());
+    }
+}
+
+// Whether the JSON number `v` is finite as a T (a double beyond a float has no float value).
+template <class T>
+bool FitsFloat(const nlohmann::json& v) {
+    const double d = v.get<double>();
+    return std::isfinite(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max());
+}
 }  // namespace detail
 
 template <>
@@ -183,6 +206,7 @@ template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static void Read(T& f, const nlohmann::json& v, ReadContext& ctx) {
         if (!v.is_number_integer()) ctx.Fail("expected an integer");
+        if (!detail::FitsInteger<T>(v)) ctx.Fail("expected an integer, " + v.dump() + " is out of range");
         f = v.get<T>();
     }
     static void Copy(T& d, const T& s, const CopyContext&) { d = s; }
@@ -193,6 +217,7 @@ template <class T>
 struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static void Read(T& f, const nlohmann::json& v, ReadContext& ctx) {
         if (!v.is_number()) ctx.Fail("expected a number");
+        if (!detail::FitsFloat<T>(v)) ctx.Fail("expected a number, " + v.dump() + " is out of range");
         f = v.get<T>();
     }
     static void Copy(T& d, const T& s, const CopyContext&) { d = s; }
@@ -212,7 +237,7 @@ struct FieldTraits<std::string> {
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void Read(E& f, const nlohmann::json& v, ReadContext& ctx) {
-        if (v.is_number_integer()) {
+        if (v.is_number_integer() && detail::FitsInteger<int>(v)) {
             f = static_cast<E>(v.get<int>());
             return;
         }
@@ -241,6 +266,10 @@ struct VectorTraits {
         if (!v.is_array() || v.size() != N) ctx.Fail("expected an array of " + std::to_string(N) + " numbers");
         for (int i = 0; i < N; ++i) {
             if (!v[i].is_number()) ctx.Fail("expected an array of " + std::to_string(N) + " numbers");
+            if (!detail::FitsFloat<float>(v[i])) {
+                detail::PathScope element(ctx, std::to_string(i));
+                ctx.Fail("expected a number, " + v[i].dump() + " is out of range");
+            }
             f[i] = v[i].get<float>();
         }
     }

@@ -19,7 +19,7 @@ nlohmann::ordered_json Coordinate(float value) { return nlohmann::ordered_json::
 
 }  // namespace
 
-InputRecorder::InputRecorder(const std::string& path, std::string& error) {
+InputRecorder::InputRecorder(const std::string& path, std::string& error) : path_(path) {
     file_ = std::fopen(path.c_str(), "w");
     if (!file_) {
         error = "cannot write the input record to " + path + ": " + std::strerror(errno);
@@ -31,16 +31,24 @@ InputRecorder::InputRecorder(const std::string& path, std::string& error) {
     Button::SetClickByPathObserver([this](const std::string& path) { Click(path); });
 }
 
-InputRecorder::~InputRecorder() {
+InputRecorder::~InputRecorder() { Finish(); }
+
+void InputRecorder::Finish() {
     if (!file_) return;
     Input::SetPointerObserver(nullptr);
     Button::SetClickByPathObserver(nullptr);
     WritePendingMove();
-    std::fclose(file_);
+    Flush();
+    if (std::fclose(file_) != 0 && failure_.empty()) Fail();
+    file_ = nullptr;
 }
 
 void InputRecorder::Flush() {
-    if (file_) std::fflush(file_);
+    if (file_ && failure_.empty() && std::fflush(file_) != 0) Fail();
+}
+
+void InputRecorder::Fail() {
+    failure_ = "cannot write the input record to " + path_ + ": " + std::strerror(errno);
 }
 
 void InputRecorder::Pointer(int action, Vector2 position) {
@@ -85,8 +93,8 @@ void InputRecorder::WritePendingMove() {
 }
 
 void InputRecorder::WriteLine(const std::string& line) {
-    std::fputs(line.c_str(), file_);
-    std::fputc('\n', file_);
+    if (!failure_.empty()) return;
+    if (std::fputs(line.c_str(), file_) == EOF || std::fputc('\n', file_) == EOF) Fail();
 }
 
 }  // namespace engine

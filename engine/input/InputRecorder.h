@@ -24,14 +24,21 @@ public:
 
     /// Writes what is pending to the file.
     void Flush();
+    /// Writes the last pending move, closes the file and stops listening; the destructor does it when not called.
+    void Finish();
+    /// Why the file stopped taking lines ("cannot write the input record to PATH: reason"); empty while it takes them.
+    const std::string& failure() const { return failure_; }
 
 private:
     void Pointer(int action, Vector2 position);
     void Click(const std::string& path);
     void WritePendingMove();
     void WriteLine(const std::string& line);
+    void Fail();
 
     std::FILE* file_ = nullptr;
+    std::string path_;
+    std::string failure_;
     bool held_ = false;
     bool movePending_ = false;
     int moveFrame_ = 0;

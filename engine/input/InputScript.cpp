@@ -6,8 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace engine {
 
@@ -27,6 +28,9 @@ Vector2 ReadPosition(const nlohmann::json& o) {
         if (!o.contains(key)) throw LineError{std::string("\"") + key + "\" is missing"};
         if (!o[key].is_number())
             throw LineError{std::string("\"") + key + "\" must be a number, not " + Describe(o[key])};
+        const double v = o[key].get<double>();
+        if (!(std::fabs(v) <= 1e9))
+            throw LineError{std::string("\"") + key + "\" must be between -1e9 and 1e9 px, not " + Describe(o[key])};
     }
     return Vector2(o["x"].get<float>(), o["y"].get<float>());
 }
@@ -34,18 +38,38 @@ Vector2 ReadPosition(const nlohmann::json& o) {
 }  // namespace
 
 std::unique_ptr<InputScript> InputScript::Load(const std::string& path, std::string& error) {
+    // A device or a pipe (/dev/zero) would be read for ever; only files of a known size are scripts.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::exists(status)) {
+        error = path + ": cannot be read";
+        return nullptr;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        error = path + ": not a regular file";
+        return nullptr;
+    }
+    const auto tooLarge = [&] {
+        error = path + ": larger than the " + std::to_string(kMaxBytes / (1024 * 1024)) + " MiB an input script may hold";
+        return nullptr;
+    };
+    const auto size = std::filesystem::file_size(path, ec);
+    if (!ec && size > kMaxBytes) return tooLarge();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be read";
         return nullptr;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    // Read at most one byte past the limit, in case the file grows while it is read.
+    std::string text(kMaxBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) {
         error = path + ": cannot be read";
         return nullptr;
     }
-    return Parse(text.str(), path, error);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxBytes) return tooLarge();
+    return Parse(text, path, error);
 }
 
 std::unique_ptr<InputScript> InputScript::Parse(std::string_view text, const std::string& file, std::string& error) {

@@ -33,7 +33,11 @@ public:
         int line = 0;              ///< 1-based line in the file.
     };
 
-    /// Reads a script file; null with `error` = "FILE:LINE: what" (or "FILE: what") on a bad file.
+    /// Largest script file read (bytes): hours of play recorded frame by frame fit well within it.
+    static constexpr std::size_t kMaxBytes = 16u * 1024u * 1024u;
+
+    /// Reads a script file (a regular file of at most kMaxBytes); null with `error` =
+    /// "FILE:LINE: what" (or "FILE: what") on a bad file.
     static std::unique_ptr<InputScript> Load(const std::string& path, std::string& error);
     /// Same for text already in memory; `file` names it in errors.
     static std::unique_ptr<InputScript> Parse(std::string_view text, const std::string& file, std::string& error);

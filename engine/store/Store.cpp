@@ -31,8 +31,26 @@ bool IsUnreadable(int rc) {
     return IsCorruption(rc) || primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
 }
 
+// Text read from a damaged file, fit for a terminal: control and non-ASCII bytes as \xNN, and
+// never more than a line's worth.
+std::string Printable(std::string_view text) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\') {
+            out += c;
+        } else {
+            out += {'\\', 'x', digits[byte >> 4], digits[byte & 0xf]};
+        }
+        if (out.size() > 200) return out + "...";
+    }
+    return out;
+}
+
+// The library's messages can quote names from the file (a damaged schema's, say).
 std::string ErrorText(sqlite3* db, int rc) {
-    if (db && sqlite3_errcode(db) == rc) return sqlite3_errmsg(db);
+    if (db && sqlite3_errcode(db) == rc) return Printable(sqlite3_errmsg(db));
     return sqlite3_errstr(rc);
 }
 
@@ -160,6 +178,13 @@ Store::OpenResult Store::OpenFile(std::string& why) {
         why = "is not a regular file";
         return OpenResult::Bad;
     }
+    // The library takes an empty file for a new database and would start afresh without a word.
+    // An empty file is what a truncation leaves of a store (or a run killed before its very
+    // first write, which cannot be told apart), so it is reported like any other damage.
+    if (existed && fs::file_size(file_, ec) == 0 && !ec) {
+        why = "is empty (0 bytes)";
+        return OpenResult::Bad;
+    }
 
     int rc = sqlite3_open_v2(file_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -193,7 +218,7 @@ Store::OpenResult Store::OpenFile(std::string& why) {
         sqlite3_finalize(check);
         if (verdict != "ok") {
             CloseDb();
-            why = "is corrupt (" + verdict + ")";
+            why = "is corrupt (" + Printable(verdict) + ")";
             return OpenResult::Bad;
         }
     } else {
@@ -290,7 +315,7 @@ Store::OpenResult Store::CheckSchema(std::string& why) {
             found += (found.empty() ? "" : ", ") + c.name + (c.type.empty() ? "" : " " + c.type) +
                      (c.pk ? " PRIMARY KEY" : "");
         }
-        why = "has a table kv of (" + found + ") where " + kExpectedColumns + " is expected";
+        why = "has a table kv of (" + Printable(found) + ") where " + kExpectedColumns + " is expected";
         return OpenResult::Bad;
     }
     return OpenResult::Ok;

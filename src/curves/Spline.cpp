@@ -121,13 +121,21 @@ int Spline::GetNodeIndexForTime(float t) const {
 const std::shared_ptr<CubicBezierCurve>& Spline::GetCurve(float t) const {
     const int index = GetNodeIndexForTime(t);
     CheckCurvesBuilt("look up a curve");
+    CheckHasCurve("look up a curve");
     return curves[static_cast<std::size_t>(index)];
 }
 
 CurveSample Spline::GetSample(float t) const {
     const int index = GetNodeIndexForTime(t);
     CheckCurvesBuilt("look up a sample");
+    CheckHasCurve("look up a sample");
     return curves[static_cast<std::size_t>(index)]->GetSample(t - static_cast<float>(index));
+}
+
+void Spline::CheckHasCurve(const char* operation) const {
+    // One node passes the time check at t = 0 but has no curve for it to land on.
+    if (curves.empty())
+        throw std::invalid_argument(std::string("Can't ") + operation + " because a spline needs at least 2 nodes.");
 }
 
 void Spline::SetIsLoop(bool value) {

@@ -82,6 +82,7 @@ private:
                                                 Event<>::Token& token);
     void DropCurves();
     void CheckCurvesBuilt(const char* operation) const;
+    void CheckHasCurve(const char* operation) const;
     void RaiseNodeListChanged(ListChangeType type, std::shared_ptr<SplineNode> newItem,
                               std::shared_ptr<SplineNode> removedItem, int insertIndex, int removeIndex);
     void UpdateLoopBinding();

@@ -74,3 +74,56 @@ TEST(AppScenario, DumpPrintsTheTreeAModelOrTemplateInstantiates) {
     EXPECT_TRUE(missing.out.empty());
     EXPECT_EQ("contort: --dump: no template at \"Meshes/Nothing\"\n", missing.errors);
 }
+
+// Output the run was asked for and could not write ends the run with a failure, never silently.
+TEST(AppScenario, TraceOrRecordThatCannotBeWrittenFailsTheRun) {
+    const struct {
+        const char* option;
+        std::string message;
+    } cases[] = {
+        {"--trace", "contort: cannot write the trace to /dev/full: No space left on device"},
+        {"--record", "contort: cannot write the input record to /dev/full: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        ScenarioRun run;
+        run.Script({{{"frame", 1}, {"action", "down"}, {"x", 360}, {"y", 300}}});
+        if (std::string(c.option) == "--trace") {
+            run.tracePath = "/dev/full";
+        } else {
+            run.extraArgs = {"--record", "/dev/full"};
+        }
+        EXPECT_EQ(run.Run(300), 1) << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("ran 300 frames"), std::string::npos) << run.output;
+    }
+}
+
+TEST(AppScenario, BadStartUpDataIsNamedWhereItIs) {
+    ScenarioRun run;
+    run.UseAssetsCopy();
+    run.WriteAsset("LevelConfig/Level00001.json", R"({"LevelGameplay": 1e400})");
+    run.Run(10);
+    EXPECT_NE(run.output.find("LevelConfig/Level00001.json: /LevelGameplay: the number 1e400 is too large"),
+              std::string::npos)
+        << run.output;
+
+    ScenarioRun wall;
+    wall.extraArgs = {"--scene", "Templates/Wall"};
+    EXPECT_EQ(wall.Run(10), 1);
+    EXPECT_NE(wall.output.find("Templates/Wall.json: /: not a scene"), std::string::npos) << wall.output;
+}
+
+TEST(AppScenario, WithoutADisplayTheWindowRunSaysSoFirst) {
+    ScenarioRun run;  // for its scratch folder only: this run is not headless
+    const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER '" CONTORT_EXE "' --frames 1 --data-dir '" +
+                            (run.dir / "data").string() + "' 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buf[512];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, pipe)) output.append(buf, n);
+    const int status = pclose(pipe);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+    EXPECT_EQ(output, "contort: cannot open the window: there is no display (DISPLAY is not set); use --headless\n");
+}

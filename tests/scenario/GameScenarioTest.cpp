@@ -98,6 +98,10 @@ TEST(GameScenario, AFallThroughAGapEndsInFallingHigh) {
     EXPECT_EQ(finished["level"], "Level 0 FallingHigh");
     EXPECT_NEAR(finished["t"].get<double>() - falling["t"].get<double>(), 1.0, 0.04);
     EXPECT_FALSE(run.Find("log", {{"text", "Grounded===========>False"}}).is_null());
+    // The try-again page follows the fall a tenth of a second after the level ends.
+    json page = run.Find("hud", {{"element", "tryAgainPage"}, {"visible", true}});
+    ASSERT_FALSE(page.is_null()) << run.output;
+    EXPECT_NEAR(page["t"].get<double>() - finished["t"].get<double>(), 0.1, 0.02);
 }
 
 TEST(GameScenario, RetryStoresTheSameNumberAndReportsGameStartedAgain) {
@@ -114,6 +118,60 @@ TEST(GameScenario, RetryStoresTheSameNumberAndReportsGameStartedAgain) {
     EXPECT_EQ(run.FindAll("analytics", {{"event", "game_started"}}).size(), 2u);
     EXPECT_EQ(run.States().back(), "RunnerState");
     EXPECT_FALSE(run.Find("hud", {{"element", "tryAgainPage"}, {"visible", false}, {"frame", 200}}).is_null());
+    // The swipe hint was for the first entry only; the retried level does without it.
+    EXPECT_EQ(run.FindAll("hud", {{"element", "tutorialSwipe"}, {"visible", true}}).size(), 1u);
+}
+
+TEST(GameScenario, RetryWhileRunningStopsTheRunnerUntilTheNextTouch) {
+    ScenarioRun run;
+    run.UseAssetsCopy();
+    WriteTrack(run, 1, std::string(kFloor) + ", " + kWallAt20);
+    UseLevels(run, {1});
+    // The finger stays down through the click: only a new touch may start the retried level.
+    run.Script({Down(10), Click(30, "HUD/ResetButton")});
+    ASSERT_EQ(run.Run(90), 0) << run.output;
+    json running = run.Find("player", {{"state", "Running"}});
+    EXPECT_EQ(FrameOf(running), 10);
+    json last = run.OfType("player").back();
+    EXPECT_EQ(last["state"], "Idle") << last.dump();
+    EXPECT_EQ(FrameOf(last), 30);
+    EXPECT_EQ(run.FindAll("analytics", {{"event", "game_started"}}).size(), 2u);
+}
+
+TEST(GameScenario, ARunSectionStartsTheRunnerAtOnceOnlyWhenItSaysSo) {
+    for (bool startRunning : {false, true}) {
+        SCOPED_TRACE(startRunning);
+        ScenarioRun run;
+        run.UseAssetsCopy();
+        WriteTrack(run, 1, kFloor);
+        json section = json::parse(std::ifstream(std::filesystem::path(run.assets) / "Levels/Level00001/Section00.json"));
+        section["components"][0]["startRunning"] = startRunning;
+        run.WriteAsset("Levels/Level00001/Section00.json", section.dump());
+        UseLevels(run, {1});
+        ASSERT_EQ(run.Run(60), 0) << run.output;  // no touch at all
+        EXPECT_EQ(run.Find("player", {{"state", "Running"}}).is_null(), !startRunning) << run.output;
+    }
+}
+
+TEST(GameScenario, EnterAndExitVolumesAdvanceTheSectionChainAndOthersDoNot) {
+    const struct {
+        const char* tag;
+        bool advances;
+    } cases[] = {{"ExitGameplay", true}, {"EnterGameplay", true}, {"Untagged", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        ScenarioRun run;
+        run.UseAssetsCopy();
+        WriteTrack(run, 1, std::string(kFloor) + R"(, {"template": "Templates/GameplayTrigger", "tag": ")" + c.tag +
+                               R"(", "position": [0, 1, 8], "scale": [6, 3, 1]})");
+        run.WriteAsset("Levels/Level00001/Section01.json", R"({"name": "Run1", "components": [
+            {"type": "RunGameplay", "gameplayId": 1, "runnerStartArrow": {"ref": "Start"}}],
+          "children": [{"name": "Start", "position": [0, 0.05, 40]}]})");
+        UseLevels(run, {1});
+        run.Script({Down(10)});
+        ASSERT_EQ(run.Run(90), 0) << run.output;
+        EXPECT_EQ(run.Find("section", {{"gameplayId", 1}}).is_null(), !c.advances) << run.output;
+    }
 }
 
 TEST(GameScenario, NextLevelWrapsAroundTheLevelList) {

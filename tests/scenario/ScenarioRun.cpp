@@ -72,7 +72,7 @@ std::string Quote(const std::string& s) {
 }  // namespace
 
 int ScenarioRun::Run(int frames) {
-    fs::path trace = dir / "trace.ndjson";
+    const fs::path trace = tracePath.empty() ? dir / "trace.ndjson" : fs::path(tracePath);
     std::string cmd = Quote(CONTORT_EXE) + " --headless --frames " + std::to_string(frames) + " --data-dir " +
                       Quote((dir / "data").string()) + " --trace " + Quote(trace.string());
     if (!assets.empty()) cmd += " --assets " + Quote(assets);
@@ -87,6 +87,7 @@ int ScenarioRun::Run(int frames) {
     int status = pclose(pipe);
     exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     events.clear();
+    if (!fs::is_regular_file(trace)) return exitCode;  // a device (/dev/full) has nothing to read back
     std::ifstream in(trace);
     std::string line;
     while (std::getline(in, line)) {

@@ -16,6 +16,7 @@ public:
     std::filesystem::path dir;      ///< Scratch folder of this run (data dir, script, trace).
     std::string assets;             ///< Asset root; the game's own assets unless set.
     std::vector<std::string> extraArgs;
+    std::string tracePath;          ///< Where the trace is written; the run's folder unless set.
     int exitCode = -1;
     std::string output;             ///< Everything the run printed.
     std::vector<nlohmann::json> events;

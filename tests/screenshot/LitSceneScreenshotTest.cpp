@@ -19,6 +19,7 @@
 #include "engine/render/Window.h"
 #include "engine/ui/UIDrawList.h"
 
+#include <unistd.h>
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST_F(WindowTest, LitRedCubeOnAGreyFloor) {
         RenderSystem::Render(scene, &ui);
         window.Swap();
     }
-    const std::string path = ::testing::TempDir() + "contort_lit_cube.png";
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-contort_lit_cube.png";
     std::string error;
     ASSERT_TRUE(window.SaveScreenshot(path, error)) << error;
     std::cout << "screenshot: " << path << "\n";
@@ -223,7 +224,7 @@ TEST_F(WindowTest, MaterialParametersReachTheShaders) {
 
     RenderSystem::Render(scene, &ui);
     window.Swap();
-    const std::string path = ::testing::TempDir() + "contort_materials.png";
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-contort_materials.png";
     std::string error;
     ASSERT_TRUE(window.SaveScreenshot(path, error)) << error;
     Texture2D shot;
@@ -300,7 +301,7 @@ TEST_F(WindowTest, TextureCameraFeedsAMaterialAndTheOverlayDrawsOnTop) {
     DebugOverlay::SetLineSource({});
     window.Swap();
 
-    const std::string path = ::testing::TempDir() + "contort_offscreen.png";
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-contort_offscreen.png";
     std::string error;
     ASSERT_TRUE(window.SaveScreenshot(path, error)) << error;
     Texture2D shot;

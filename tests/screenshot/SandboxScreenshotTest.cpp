@@ -3,6 +3,7 @@
 
 #include "engine/render/Texture2D.h"
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,7 +39,7 @@ bool Near(const engine::Texture2D& shot, float x, float y, int radius, Test test
 
 TEST(SandboxScreenshot, OutlinedSpriteAndDrawnLineShow) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the window tests need an X server (Xvfb)";
-    const std::string dir = ::testing::TempDir();
+    const std::string dir = ::testing::TempDir() + std::to_string(::getpid()) + "-";
     const std::string script = dir + "contort_sandbox_drag.ndjson";
     const std::string shotPath = dir + "contort_sandbox.png";
     {

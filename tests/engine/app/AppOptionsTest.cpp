@@ -94,3 +94,61 @@ TEST(AppOptionsTest, BadHumanModelOptionsNameTheOption) {
         EXPECT_NE(errors.find(named), std::string::npos) << errors;
     }
 }
+
+namespace {
+struct Output {
+    std::optional<int> exit;
+    std::string out, err;
+};
+Output ParseCaptured(std::vector<std::string> args) {
+    args.insert(args.begin(), "contort");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    AppOptions o;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    Output result;
+    result.exit = AppOptions::Parse(static_cast<int>(argv.size()), argv.data(), o);
+    result.err = testing::internal::GetCapturedStderr();
+    result.out = testing::internal::GetCapturedStdout();
+    return result;
+}
+}  // namespace
+
+// Each mistake is one line that says what is wrong and points at --help instead of reprinting it.
+TEST(AppOptionsTest, EachMistakeIsOneLineNamingIt) {
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--frames", "abc"}, "--frames: \"abc\" is not a number"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--seed", "x"}, "--seed: \"x\" is not a number"},
+        {{"--data-dir", ""}, "--data-dir: must not be empty"},
+        {{"--trace", ""}, "--trace: must not be empty"},
+        {{"--record", ""}, "--record: must not be empty"},
+        {{"--input", ""}, "--input: must not be empty"},
+        {{"--scene", ""}, "--scene: must not be empty"},
+        {{"--bogus"}, "--bogus"},
+        {{"--screenshot", "a.png"}, "--screenshot needs --frames"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        const Output r = ParseCaptured(c.args);
+        EXPECT_EQ(r.exit, std::optional<int>(2));
+        EXPECT_EQ(r.err.rfind("contort: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+TEST(AppOptionsTest, HelpShowsTheDefaults) {
+    const Output r = ParseCaptured({"--help"});
+    EXPECT_EQ(r.exit, std::optional<int>(0));
+    for (const std::string& shown : {std::string("default: 1)"), std::string("default: Scenes/Main)"),
+                                     std::string("1800 with --headless"), "default: " + AppOptions::DefaultDataDir(),
+                                     std::string("default: " CONTORT_DEFAULT_ASSETS)})
+        EXPECT_NE(r.out.find(shown), std::string::npos) << shown << "\n" << r.out;
+}

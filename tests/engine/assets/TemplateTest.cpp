@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -43,7 +45,7 @@ struct AssetsFixture : ::testing::Test {
     fs::path root;
     std::string savedRoot;
     void SetUp() override {
-        root = fs::temp_directory_path() / ("contort-assets-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+        root = fs::temp_directory_path() / ("contort-assets-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);
         fs::create_directories(root);
@@ -159,4 +161,65 @@ TEST_F(AssetsFixture, SceneFilesReferenceAcrossTopLevelObjects) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(m->GetComponent<Holder>()->arrow.get(), &scene.Find("Camera/Pivot")->transform());
     EXPECT_FALSE(Resources::LoadSceneInto(scene, "Scenes/None"));
+}
+
+// Numbers no double (or no field) holds are reported where they stand, in every kind of file,
+// instead of escaping the loader or wrapping around.
+TEST_F(AssetsFixture, NumbersOutOfRangeNameFileAndJsonPath) {
+    Write("Templates/Good.json", R"({"name": "Good"})");
+    Write("Templates/Huge.json", R"({"children": [{"name": "A"}, {"position": [0, 5555555555555E5555, 0]}]})");
+    struct Case {
+        const char* file;  // written, then loaded as what its folder says
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Templates/Bad.json", R"({"position": [1, 2, 1e400]})", "Templates/Bad.json: /position/2: the number 1e400 is too large"},
+        {"Templates/Bad.json", R"({"children": [{"children": [{}, {"position": [1e400, 0, 0]}]}]})",
+         "Templates/Bad.json: /children/0/children/1/position/0: the number 1e400 is too large"},
+        {"Templates/Bad.json", R"({"components": [{"type": "Holder", "speed": 1e300}]})",
+         "Templates/Bad.json: /components/0/speed: expected a number, 1e+300 is out of range"},
+        {"Templates/Bad.json", R"({"scale": [1, 1, -1e39]})", "Templates/Bad.json: /scale/2: expected a number"},
+        {"Templates/Bad.json", R"({"components": [{"type": "Holder", "ids": [1, 5555555555555]}]})",
+         "Templates/Bad.json: /components/0/ids/1: expected an integer, 5555555555555 is out of range"},
+        {"Templates/Bad.json", R"({"children": [{"template": "Templates/Huge"}]})",
+         "Templates/Bad.json: /children/0/template: Templates/Huge.json: /children/1/position/1: the number "
+         "5555555555555E5555 is too large"},
+        {"Scenes/Bad.json", R"({"objects": [{"template": "Templates/Good"}, {"rotation": [0, 1e999, 0]}]})",
+         "Scenes/Bad.json: /objects/1/rotation/1: the number 1e999 is too large"},
+        {"Scenes/Bad.json", R"({"objects": [{"template": "Templates/Huge"}]})",
+         "Scenes/Bad.json: /objects/0/template: Templates/Huge.json: /children/1/position/1"},
+        {"LevelConfig/Bad.json", R"({"label": "x", "kind": -1e400})", "LevelConfig/Bad.json: /kind: the number -1e400 is too large"},
+        {"LevelConfig/Bad.json", R"({"kind": 18446744073709551615})",
+         "LevelConfig/Bad.json: /kind: expected an integer, 18446744073709551615 is out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Resources::Clear();
+        Write(c.file, c.text);
+        const std::string path = fs::path(c.file).replace_extension().string();
+        std::string error;
+        if (path.rfind("Templates/", 0) == 0) {
+            EXPECT_EQ(Resources::LoadTemplate(path, error), nullptr);
+        } else if (path.rfind("Scenes/", 0) == 0) {
+            LogCapture log;
+            Scene scene;
+            EXPECT_FALSE(Resources::LoadSceneInto(scene, path));
+            ASSERT_FALSE(log.lines.empty());
+            error = log.lines.back().text;
+        } else {
+            EXPECT_FALSE(Resources::LoadAsset(typeid(Config), path, error));
+        }
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    }
+}
+
+TEST_F(AssetsFixture, ATemplateGivenAsASceneIsNotAScene) {
+    Write("Templates/Wall.json", R"({"name": "Wall", "components": [{"type": "Holder"}]})");
+    LogCapture log;
+    Scene scene;
+    EXPECT_FALSE(Resources::LoadSceneInto(scene, "Templates/Wall"));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].text.find("Templates/Wall.json: /: not a scene"), std::string::npos) << log.lines[0].text;
 }

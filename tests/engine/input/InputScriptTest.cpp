@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -54,6 +57,8 @@ TEST_F(InputScriptTest, BadLinesNameTheFileAndTheLine) {
         {R"({"frame": 1, "action": "click"})", "1: \"target\" is missing"},
         {R"({"frame": 1, "action": "click", "target": ""})", "1: \"target\" must be the path of a button"},
         {R"({"frame": 1, "action": "down", "x": 1, "y": 1, "z": 0})", "1: unknown key \"z\""},
+        {R"({"frame": 1, "action": "down", "x": 1e300, "y": 1})", "1: \"x\" must be between -1e9 and 1e9 px"},
+        {R"({"frame": 1, "action": "down", "x": 1e400, "y": 1})", "1: not valid JSON"},
     };
     for (const BadScript& c : cases) {
         SCOPED_TRACE(c.text);
@@ -69,7 +74,7 @@ TEST_F(InputScriptTest, LoadNamesTheFile) {
     EXPECT_EQ(InputScript::Load("/nonexistent/dir/input.ndjson", error), nullptr);
     EXPECT_EQ(error, "/nonexistent/dir/input.ndjson: cannot be read");
 
-    const std::string path = ::testing::TempDir() + "contort_bad_input.ndjson";
+    const std::string path = ::testing::TempDir() + "contort_bad_input_" + std::to_string(::getpid()) + ".ndjson";
     {
         std::ofstream out(path);
         out << R"({"frame": 0, "action": "down", "x": 1, "y": 1})" << "\n"
@@ -78,6 +83,35 @@ TEST_F(InputScriptTest, LoadNamesTheFile) {
     EXPECT_EQ(InputScript::Load(path, error), nullptr);
     EXPECT_EQ(error, path + ":2: unknown action \"wiggle\" (expected down, move, up or click)");
     std::remove(path.c_str());
+}
+
+// A device or a file beyond the limit is refused before it is read, so a run never stalls on it.
+TEST_F(InputScriptTest, LoadRefusesWhatIsNotAScriptFile) {
+    const std::filesystem::path dir =
+        std::filesystem::path(::testing::TempDir()) / ("contort_input_limits_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto big = dir / "big.ndjson";
+    std::ofstream(big) << R"({"frame": 0, "action": "down", "x": 1, "y": 1})";
+    std::filesystem::resize_file(big, InputScript::kMaxBytes + 1);  // sparse: costs no disk
+    const auto atLimit = dir / "at-limit.ndjson";
+    std::ofstream(atLimit) << R"({"frame": 0, "action": "down", "x": 1, "y": 1})" << "\n";
+    std::filesystem::resize_file(atLimit, InputScript::kMaxBytes);  // the rest is NUL bytes: a bad line, read whole
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero: not a regular file"},
+        {dir.string(), dir.string() + ": not a regular file"},
+        {big.string(), big.string() + ": larger than the 16 MiB an input script may hold"},
+        {atLimit.string(), atLimit.string() + ":2: not valid JSON"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_EQ(InputScript::Load(c.path, error), nullptr);
+        EXPECT_EQ(error, c.error);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST_F(InputScriptTest, HeldFingerStaysDownBetweenDownAndUp) {

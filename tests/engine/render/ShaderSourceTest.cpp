@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,7 +17,7 @@ namespace {
 // A scratch shader folder of this test (tests run side by side) holding the given files.
 fs::path Folder(const std::vector<std::pair<std::string, std::string>>& files) {
     const fs::path dir = fs::temp_directory_path() /
-                         ("contort-shader-source-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                         ("contort-shader-source-" + std::to_string(::getpid()) + "-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir / "Shaders");
     for (const auto& [name, text] : files) std::ofstream(dir / "Shaders" / name) << text;

@@ -180,6 +180,11 @@ TEST_F(StoreTest, UnusableFileIsMovedAsideForAnEmptyStore) {
     const std::vector<BadFile> cases = {
         {"random bytes", [](const fs::path& f) { WriteBytes(f, RandomBytes(8192, 1)); }},
         {"a few random bytes", [](const fs::path& f) { WriteBytes(f, RandomBytes(37, 2)); }},
+        {"store truncated to nothing",
+         [](const fs::path& f) {
+             { Store store(f.parent_path(), [](const std::string&) {}); store.SetInt("levelNumber", 3); }
+             fs::resize_file(f, 0);
+         }},
         {"truncated store",
          [](const fs::path& f) {
              {
@@ -255,14 +260,14 @@ TEST_F(StoreTest, EachBadFileKeepsItsOwnAsideName) {
     EXPECT_EQ(warnings.size(), 3u);
 }
 
-TEST_F(StoreTest, EmptyFileLeftByACrashIsTakenAsANewStore) {
-    WriteBytes(file, "");
+TEST_F(StoreTest, WarningsShowTheDamagedFilesBytesEscaped) {
+    // Column names a damaged or hostile file holds must not reach the terminal as raw bytes.
+    RunSql(file, "CREATE TABLE kv (\"na\x1b[2J\xff\" TEXT PRIMARY KEY, \"v\nalue\" INTEGER)");
     auto store = OpenStore();
-    EXPECT_TRUE(store->IsPersistent());
-    store->SetInt("levelNumber", 1);
-    EXPECT_EQ(store->GetInt("levelNumber"), 1);
-    EXPECT_TRUE(warnings.empty());
-    EXPECT_TRUE(AsideFiles().empty());
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::string& warning = warnings[0];
+    EXPECT_NE(warning.find("(na\\x1b[2J\\xff TEXT PRIMARY KEY, v\\x0aalue INTEGER)"), std::string::npos) << warning;
+    for (const char c : warning) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "byte " << static_cast<int>(c) << " in " << warning;
 }
 
 TEST_F(StoreTest, FileDamagedWhileOpenIsMovedAsideOnTheNextCall) {

@@ -206,6 +206,11 @@ TEST(SplineSetupTest, OneNodeMeansNoCurveAndNoLength) {
     auto& spline = static_cast<Spline&>(scene.CreateObject().AddComponent(std::move(owned)));
     EXPECT_TRUE(spline.GetCurves().empty());
     EXPECT_EQ(spline.Length(), 0.0f);
+    // Time 0 is within its one node, yet there is no curve to sample: an error, not a crash.
+    EXPECT_EQ(ErrorText<std::invalid_argument>([&] { spline.GetSample(0.0f); }),
+              "Can't look up a sample because a spline needs at least 2 nodes.");
+    EXPECT_EQ(ErrorText<std::invalid_argument>([&] { spline.GetCurve(0.0f); }),
+              "Can't look up a curve because a spline needs at least 2 nodes.");
 }
 
 TEST(SplineSetupTest, LevelDataFillsTheNodesAndEnablingBuildsTheCurves) {

@@ -84,9 +84,11 @@ TEST_F(ObstacleWorld, GuillotineBladeSteps) {
         float startY;
         std::vector<float> heights;  // after each frame
         int direction;               // after the last frame
+        int startDirection = -1;     // the blade starts down unless a row sends it up
     };
     for (Row r : {Row{0.535f, {0.525f, 0.535f, 0.545f}, 1}, Row{3.0f, {2.99f, 2.98f}, -1},
-                  Row{2.715f, {2.705f}, -1}, Row{0.4f, {0.41f, 0.42f}, 1}, Row{1.0f, {0.99f}, -1}}) {
+                  Row{2.715f, {2.705f}, -1}, Row{0.4f, {0.41f, 0.42f}, 1}, Row{1.0f, {0.99f}, -1},
+                  Row{1.0f, {1.01f, 1.02f}, 1, 1}, Row{2.725f, {2.715f, 2.705f}, -1, 1}}) {
         SCOPED_TRACE(r.startY);
         engine::SceneObject& g = scene->CreateObject("Guillotine");
         g.transform().SetPosition(Vector3(0, 5, 0));  // heights are local to the rig
@@ -98,6 +100,7 @@ TEST_F(ObstacleWorld, GuillotineBladeSteps) {
         guillotine.leftGuillotine = engine::Ref<engine::SceneObject>(left);
         guillotine.rightGuillotine = engine::Ref<engine::SceneObject>(right);
         EXPECT_EQ(guillotine.leftDirection, -1);
+        guillotine.leftDirection = r.startDirection;
         for (float h : r.heights) {
             Frame();
             EXPECT_NEAR(left.transform().localPosition().y, h, 1e-5f);

@@ -178,3 +178,15 @@ TEST_F(PlayerWorld, OnlyADownwardSpeedAboveFiveWhileRunningIsAFall) {
         EXPECT_EQ(player->playerState, r.expected);
     }
 }
+
+TEST_F(PlayerWorld, FadeOutHidesWornItemsAndFadeInShowsThemAgain) {
+    GoodItem* hat = &scene->CreateObject("hat").AddComponent<GoodItem>();
+    player->AttachItem(*hat, "Hat", Vector3(0), Vector3(0));
+    ASSERT_TRUE(hat->sceneObject().activeSelf());
+    player->FadeOut();
+    EXPECT_FALSE(hat->sceneObject().activeSelf());
+    EXPECT_EQ(player->playerState, PlayerStateEnum::None);
+    player->FadeIn(Vector3(0, 0.05f, 3), PlayerStateEnum::Idle);
+    EXPECT_TRUE(hat->sceneObject().activeSelf());
+    ASSERT_EQ(player->attachedItems.size(), 1u);
+}

@@ -69,16 +69,20 @@ TEST_F(GameWorld, FlipBookChangesFrameEveryQuarterSecond) {
     *static_cast<std::vector<std::shared_ptr<engine::Texture2D>>*>(fields.Find("sprites")->field) = sprites;
     flip.duration = 1.0f;
     std::vector<int> changes;
+    std::vector<int> changeFrames;
     std::shared_ptr<engine::Texture2D> last;
     for (int f = 1; f <= 64; ++f) {  // a change every 8 frames: 0.25 s, the excess dropped
         Frame();
         if (image.sprite != last) {
             last = image.sprite;
+            changeFrames.push_back(f);
             for (int i = 0; i < 4; ++i)
                 if (sprites[i] == last) changes.push_back(i);
         }
     }
     EXPECT_EQ(changes, (std::vector<int>{0, 1, 2, 3, 0, 1, 2, 3}));
+    // 0.25 s is 7.5 frames of 1/30 s: each change waits for the eighth, never carrying the rest over.
+    EXPECT_EQ(changeFrames, (std::vector<int>{8, 16, 24, 32, 40, 48, 56, 64}));
 }
 
 TEST_F(GameWorld, SoundManagerPitchRules) {
