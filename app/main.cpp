@@ -2,11 +2,12 @@
 
 #include "engine/app/App.h"
 #include "engine/app/AppOptions.h"
+#include "engine/app/Platform.h"
 
 int main(int argc, char** argv) {
     engine::AppOptions options;
     if (auto exit = engine::AppOptions::Parse(argc, argv, options)) return *exit;
     engine::App app;
     if (int code = app.Init(options); code != 0) return code;
-    return app.Run();
+    return engine::Platform::RunFrames(app);
 }

@@ -26,3 +26,16 @@ fi
 jobs="$(nproc 2>/dev/null || echo 2)"
 cd "$build"
 ctest --output-on-failure -j "$jobs" --timeout 600
+
+# The browser build, played in headless Chromium (scripts/web.sh installs what it needs).
+cd "$here"
+web_status=0
+"$here/scripts/web.sh" || web_status=$?
+if [ "$web_status" -eq 3 ]; then
+  echo "test.sh: the browser build's tools cannot be installed on this machine: its test is skipped"
+elif [ "$web_status" -ne 0 ]; then
+  exit "$web_status"
+else
+  node "$here/tests/web/web_test.js" --site "${CONTORT_WEB_BUILD_DIR:-$here/build-web}/site" \
+    --native "$build/contort" --assets "$here/assets"
+fi
