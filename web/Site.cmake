@@ -9,9 +9,10 @@ target_link_options(contort PRIVATE
   -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sENVIRONMENT=web -sEXIT_RUNTIME=0
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency','UTF8ToString','ccall']"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/PreJs.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${web_font}@${web_font}")
-set_property(TARGET contort APPEND PROPERTY LINK_DEPENDS ${web_assets} ${web_font})
+set_property(TARGET contort APPEND PROPERTY LINK_DEPENDS ${web_assets} ${web_font} "${CMAKE_SOURCE_DIR}/web/PreJs.js")
 
 file(GLOB web_page CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/web/page/*")
 set(web_site "${CMAKE_BINARY_DIR}/site")

@@ -35,6 +35,7 @@ class Browser {
     this.listeners = [];
     this.stderr = "";
     this.exited = false;
+    this.pages = [];
     let buffer = Buffer.alloc(0);
     child.stdio[4].on("data", (chunk) => {
       buffer = Buffer.concat([buffer, chunk]);
@@ -83,6 +84,7 @@ class Browser {
     const { targetId } = await this.send("Target.createTarget", { url: "about:blank", browserContextId });
     const { sessionId } = await this.send("Target.attachToTarget", { targetId, flatten: true });
     const page = new Page(this, sessionId, targetId, browserContextId);
+    this.pages.push(page);
     await page.enable({ width, height, scale, mobile });
     return page;
   }

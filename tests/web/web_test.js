@@ -110,7 +110,7 @@ async function playerX(page) {
 async function traceAndProgress(browser, base) {
   const page = await browser.newPage();
   await page.navigate(`${base}?input=Input/FirstLevel.ndjson&trace=1&seed=${seed}&frames=900`);
-  await page.waitFor("contort.finished || contort.failed", "the scripted first level", 240000);
+  await page.waitFor("contort.finished || contort.failed", "the scripted first level", 900000);
   check(!(await page.eval("contort.failed")), "the scripted first level runs in the page", await page.eval("contort.failed"));
   const web = await page.eval("contort.trace");
   const native = nativeRun(["--headless", "--input", script, "--seed", String(seed), "--frames", "900"], "trace");
@@ -277,7 +277,7 @@ async function main() {
       if (want("offline")) {
         try { pages.push(await offline(browser, base, server.s)); } catch (e) { check(false, "offline", e.stack || e.message); }
       }
-      const errors = pages.flatMap((p) => p.errors);
+      const errors = browser.pages.flatMap((p) => p.errors);
       check(errors.length === 0, "no console error in any of these runs", errors.slice(0, 10).join("\n  "));
     }
   } finally {

@@ -162,9 +162,13 @@
     contortPaused: false,
   };
 
-  // Browsers keep audio silent until the player touches the page.
+  // Browsers keep audio silent until the player touches the page. SDL hands its audio context
+  // to this page-provided hook (newer runtimes ship one of their own).
+  let audio = null;
+  const audioContext = () => audio || (Module.SDL2 && Module.SDL2.audioContext) || null;
+  window.autoResumeAudioContext = (ctx) => { audio = ctx; };
   function wakeAudio() {
-    const ctx = Module.SDL2 && Module.SDL2.audioContext;
+    const ctx = audioContext();
     if (ctx && ctx.state === "suspended" && !document.hidden) ctx.resume();
   }
   for (const type of ["touchstart", "touchend", "mousedown", "keydown"]) {
@@ -174,7 +178,7 @@
   // Hidden: paused and silent; shown again: on where it was.
   document.addEventListener("visibilitychange", () => {
     Module.contortPaused = document.hidden;
-    const ctx = Module.SDL2 && Module.SDL2.audioContext;
+    const ctx = audioContext();
     if (!ctx) return;
     if (document.hidden) ctx.suspend();
     else if (navigator.userActivation ? navigator.userActivation.hasBeenActive : true) ctx.resume();
