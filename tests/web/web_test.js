@@ -183,24 +183,23 @@ async function touch(browser, base) {
   await page.touch("touchStart", [{ x: 360, y, id: 1 }]);
   await page.waitFor("contort.trace.some(e => e.type === 'player' && e.state === 'Running')", "the runner to run", 30000);
   const x0 = await playerX(page);
-  for (let x = 370; x <= 480; x += 10) {
-    await page.touch("touchMove", [{ x, y, id: 1 }]);
-    await waitFrames(page, 1);
-  }
-  await waitFrames(page, 20);
+  // A short drag, as a player steers around a wall: far or long ones run off the track.
+  for (const x of [380, 400, 420]) await page.touch("touchMove", [{ x, y, id: 1 }]);
+  await waitFrames(page, 6);
+  await page.touch("touchMove", [{ x: 360, y, id: 1 }]);
+  await waitFrames(page, 2);
   const x1 = await playerX(page);
-  check(x1 > x0 + 0.3, "a drag to the right moves the runner to the right", `x ${x0.toFixed(2)} -> ${x1.toFixed(2)}`);
+  check(x1 > x0 + 0.2, "a drag to the right moves the runner to the right", `x ${x0.toFixed(2)} -> ${x1.toFixed(2)}`);
 
-  // A second finger, put down and dragged the other way while the first holds still, is ignored.
-  await page.touch("touchStart", [{ x: 480, y, id: 1 }, { x: 300, y: 700, id: 2 }]);
-  for (let x = 290; x >= 100; x -= 10) {
-    await page.touch("touchMove", [{ x: 480, y, id: 1 }, { x, y: 700, id: 2 }]);
-    await waitFrames(page, 1);
-  }
-  await waitFrames(page, 20);
+  // A second finger, put down and dragged while the first holds still, is ignored.
+  await page.touch("touchStart", [{ x: 360, y, id: 1 }, { x: 300, y: 700, id: 2 }]);
+  for (const x of [280, 260, 240, 220]) await page.touch("touchMove", [{ x: 360, y, id: 1 }, { x, y: 700, id: 2 }]);
+  await waitFrames(page, 6);
   const x2 = await playerX(page);
-  check(x2 >= x1 - 0.05, "a second finger changes nothing", `x ${x1.toFixed(2)} -> ${x2.toFixed(2)}`);
-  await page.touch("touchEnd", [{ x: 480, y, id: 1 }]);
+  const falls = (await page.eval("contort.trace")).filter((e) => e.type === "player" && /^Falling/.test(e.state));
+  check(Math.abs(x2 - x1) < 0.05 && falls.length === 0, "a second finger changes nothing",
+    `x ${x1.toFixed(2)} -> ${x2.toFixed(2)}, falls ${JSON.stringify(falls)}`);
+  await page.touch("touchEnd", [{ x: 360, y, id: 1 }]);
   await page.touch("touchEnd", []);
   return page;
 }
@@ -212,8 +211,9 @@ async function offline(browser, base, server) {
   await page.waitFor("navigator.serviceWorker.controller && contort.cached()", "the bundle cached by the worker", 60000);
   await page.setOffline(true);
   await new Promise((r) => server.close(r));
+  await page.eval("window.beforeReload = true");
   await page.reload();
-  await page.waitFor("window.contort && (contort.started || contort.failed)", "the game to start offline", 120000);
+  await page.waitFor("!window.beforeReload && window.contort && (contort.started || contort.failed)", "the game to start offline", 120000);
   check(!(await page.eval("contort.failed")) && (await page.eval("contort.started")), "with the network cut, a reload still starts the game",
     await page.eval("contort.failed"));
   return page;
