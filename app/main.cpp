@@ -2,6 +2,7 @@
 
 #include "engine/app/App.h"
 #include "engine/app/AppOptions.h"
+#include "engine/app/Platform.h"
 
 int main(int argc, char** argv) {
     engine::AppOptions options;
@@ -9,5 +10,5 @@ int main(int argc, char** argv) {
     if (!options.dump.empty()) return engine::App::Dump(options);
     engine::App app;
     if (int code = app.Init(options); code != 0) return code;
-    return app.Run();
+    return engine::Platform::RunFrames(app);
 }

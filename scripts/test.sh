@@ -30,3 +30,16 @@ ctest --output-on-failure -j "$jobs" --timeout 600
 # Every loader fuzzed for a short while, all at once (needs clang); then the sanitizer pass.
 "$here/scripts/fuzz.sh" "${CONTORT_FUZZ_SECONDS:-30}"
 "$here/scripts/asan.sh"
+
+# The browser build, played in headless Chromium (scripts/web.sh installs what it needs).
+cd "$here"
+web_status=0
+"$here/scripts/web.sh" || web_status=$?
+if [ "$web_status" -eq 3 ]; then
+  echo "test.sh: the browser build's tools cannot be installed on this machine: its test is skipped"
+elif [ "$web_status" -ne 0 ]; then
+  exit "$web_status"
+else
+  node "$here/tests/web/web_test.js" --site "${CONTORT_WEB_BUILD_DIR:-$here/build-web}/site" \
+    --native "$build/contort" --assets "$here/assets"
+fi

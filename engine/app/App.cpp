@@ -1,6 +1,7 @@
 #include "engine/app/App.h"
 
 #include "engine/analytics/Analytics.h"
+#include "engine/app/Platform.h"
 #include "engine/app/TraceFile.h"
 #include "engine/input/InputRecorder.h"
 #include "engine/assets/Resources.h"
@@ -52,13 +53,14 @@ int App::Dump(const AppOptions& options) {
 
 int App::Init(const AppOptions& options) {
     options_ = options;
+    Platform::Prepare();
     // Without a display the video system falls through to drivers that fail later, behind
     // messages about other things; say what is missing before anything starts.
     const auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value && *value;
     };
-    if (!options.headless && !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    if (!options.headless && !Platform::IsBrowser() && !set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
         std::cerr << "contort: cannot open the window: there is no display (DISPLAY is not set); use --headless\n";
         return 1;
     }
@@ -78,13 +80,22 @@ int App::Init(const AppOptions& options) {
             std::cerr << "contort: " << error << "\n";
             return 2;
         }
+    } else if (Platform::IsBrowser()) {
+        // The page sees every event (it buzzes on a fall), whether or not a trace was asked for.
+        Trace::SetSink([](const nlohmann::json& e) {
+            Platform::TraceLine(e.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        });
     }
 
     std::string dataDir = options.dataDir.empty() ? AppOptions::DefaultDataDir() : options.dataDir;
     auto warn = [](const std::string& message) { Log::Error(message); };
-    Store::Open(dataDir, warn).SetWriteObserver([](const std::string& key, int value) { Trace::Store(key, value); });
+    Store::Open(dataDir, warn).SetWriteObserver([](const std::string& key, int value) {
+        Platform::StoreWritten();
+        Trace::Store(key, value);
+    });
     Analytics::Open(dataDir, warn).SetObserver([](const nlohmann::json& event) {
         nlohmann::json e = event;
+        Platform::AnalyticsEvent(event);
         e["type"] = "analytics";
         Trace::Write(e);
     });
@@ -223,6 +234,7 @@ void App::Shutdown() {
     trace_.reset();
     recorder_.reset();
     Resources::Clear();
+    if (Platform::IsBrowser() && !trace_) Trace::SetSink(nullptr);
 }
 
 }  // namespace engine

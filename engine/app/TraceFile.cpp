@@ -1,5 +1,6 @@
 #include "engine/app/TraceFile.h"
 
+#include "engine/app/Platform.h"
 #include "engine/core/Log.h"
 #include "engine/core/Trace.h"
 
@@ -31,6 +32,7 @@ TraceFile::~TraceFile() {
 void TraceFile::Write(const nlohmann::json& event) {
     if (!file_ || !failure_.empty()) return;
     std::string line = event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    Platform::TraceLine(line);
     line += '\n';
     if (std::fwrite(line.data(), 1, line.size(), file_) != line.size()) Fail();
 }

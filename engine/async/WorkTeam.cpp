@@ -121,7 +121,7 @@ void WorkTeam::RunParts(unsigned parts, PartFunction function, void* work) {
     std::exception_ptr failure;
     {
         std::lock_guard lock(failureMutex_);
-        failure.swap(failure_);
+        std::swap(failure, failure_);
     }
     if (failure) std::rethrow_exception(failure);
 }

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace engine::Math {
 
@@ -105,9 +108,44 @@ Matrix4x4 TRS(Vector3 position, Quaternion rotation, Vector3 scale) {
 }
 
 std::string FloatText(float value) {
+#if defined(__cpp_lib_to_chars)
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, res.ptr);
+#else
+    // A standard library without floating-point to_chars: the same text, the shortest that reads
+    // back as `value`, fixed or scientific whichever is shorter (fixed on a tie).
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    const std::string sign = std::signbit(value) ? "-" : "";
+    if (value == 0.0f) return sign + "0";
+    char buf[64];
+    for (int precision = 0; precision < 9; ++precision) {
+        std::snprintf(buf, sizeof buf, "%.*e", precision, static_cast<double>(std::fabs(value)));
+        if (std::strtof(buf, nullptr) == std::fabs(value)) break;
+    }
+    const std::string sci(buf);
+    const std::size_t e = sci.find('e');
+    std::string digits = sci.substr(0, 1) + (e > 2 ? sci.substr(2, e - 2) : "");
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int exponent = std::atoi(sci.c_str() + e + 1);
+    const int n = static_cast<int>(digits.size());
+    std::string fixed;
+    if (exponent >= n - 1) {
+        // A whole number is written out exactly, every digit of it.
+        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(std::fabs(value)));
+        fixed = buf;
+    } else if (exponent >= 0) {
+        const auto point = static_cast<std::size_t>(exponent + 1);
+        fixed = digits.substr(0, point) + "." + digits.substr(point);
+    } else {
+        fixed = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    char exp[16];
+    std::snprintf(exp, sizeof exp, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    const std::string scientific = digits.substr(0, 1) + (n > 1 ? "." + digits.substr(1) : "") + exp;
+    return sign + (fixed.size() <= scientific.size() ? fixed : scientific);
+#endif
 }
 
 }  // namespace engine::Math

@@ -17,7 +17,7 @@
 #include "engine/render/Texture2D.h"
 #include "engine/ui/UIDrawList.h"
 
-#include <GL/glew.h>
+#include "engine/render/GLApi.h"
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -731,13 +731,7 @@ GLRenderBackend::~GLRenderBackend() {
     if (impl_->white) impl_->ReleaseAll();
 }
 
-bool GLRenderBackend::UsesES() {
-#ifdef __EMSCRIPTEN__
-    return true;
-#else
-    return false;
-#endif
-}
+bool GLRenderBackend::UsesES() { return gl::kES; }
 
 const std::vector<std::string>& GLRenderBackend::ShaderNames() {
     static const std::vector<std::string> names = {"Lit",  "Unlit", "Sprite",    "Canvas", "Stars",

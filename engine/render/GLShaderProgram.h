@@ -3,7 +3,7 @@
 
 #include "engine/core/Math.h"
 
-#include <GL/glew.h>
+#include "engine/render/GLApi.h"
 
 #include <memory>
 #include <string>

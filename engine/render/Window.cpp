@@ -8,7 +8,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 
-#include <GL/glew.h>
+#include "engine/render/GLApi.h"
 #include <SDL.h>
 #include <stb_image_write.h>
 
@@ -26,8 +26,8 @@ bool Window::Open(const Options& options, std::string& error) {
         return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl::kES ? 0 : 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, gl::kES ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -36,7 +36,9 @@ bool Window::Open(const Options& options, std::string& error) {
 
     window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                std::max(options.width, 1), std::max(options.height, 1),
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               // A page's canvas is sized by its layout (UpdateScreenSize), not by SDL.
+                               gl::kES ? SDL_WINDOW_OPENGL
+                                       : SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -49,14 +51,9 @@ bool Window::Open(const Options& options, std::string& error) {
         return false;
     }
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
-    glewExperimental = GL_TRUE;
-    if (GLenum e = glewInit(); e != GLEW_OK) {
-        error = std::string("cannot load the OpenGL functions: ") + reinterpret_cast<const char*>(glewGetErrorString(e));
+    if (!gl::LoadFunctions(error)) {
         Close();
         return false;
-    }
-    while (glGetError() != GL_NO_ERROR) {
-        // glewInit asks for extensions the old way, which core contexts flag as an error.
     }
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     UpdateScreenSize();
@@ -90,6 +87,13 @@ void Window::Close() {
 
 void Window::UpdateScreenSize() {
     int w = 0, h = 0;
+    // In a page the canvas follows its layout at the device's pixel ratio; SDL's window size is
+    // kept equal to the canvas's pixels so that mouse positions come in the same pixels.
+    if (gl::WantedCanvasSize(w, h)) {
+        int current = 0, currentH = 0;
+        SDL_GetWindowSize(window_, &current, &currentH);
+        if (current != w || currentH != h) SDL_SetWindowSize(window_, w, h);
+    }
     SDL_GL_GetDrawableSize(window_, &w, &h);
     if (w > 0 && h > 0) {
         Screen::width = w;
@@ -99,6 +103,7 @@ void Window::UpdateScreenSize() {
 
 bool Window::PollEvents(const std::function<void(const SDL_Event&)>& onEvent) {
     bool running = true;
+    if (gl::kES) UpdateScreenSize();  // a page sends no resize event for a layout change
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_QUIT) running = false;
@@ -118,7 +123,8 @@ void Window::Swap() {
 float Window::PaceFrame() {
     const std::uint64_t freq = SDL_GetPerformanceFrequency();
     std::uint64_t now = SDL_GetPerformanceCounter();
-    if (lastFrame_ != 0 && Application::targetFrameRate > 0) {
+    // A page never waits inside a frame: its animation callback does the pacing.
+    if (!gl::kES && lastFrame_ != 0 && Application::targetFrameRate > 0) {
         const std::uint64_t due = lastFrame_ + freq / static_cast<std::uint64_t>(Application::targetFrameRate);
         while (now < due) {
             const std::uint64_t ms = (due - now) * 1000 / freq;

@@ -1,0 +1,299 @@
+// The browser build played in headless Chromium: the same trace as the native run, a frame that
+// shows the runner, progress that survives a reload, touch steering with one finger, an offline
+// start, and no console error on the way. With --bench it measures instead (see bench/web/).
+//
+//   node tests/web/web_test.js --site build-web/site --native build/contort --assets assets
+"use strict";
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { execFileSync } = require("child_process");
+const { Browser } = require("./Cdp.js");
+const Png = require("../../web/tools/Png.js");
+const serve = require("../../web/tools/serve.js");
+
+const opt = { site: "build-web/site", native: "build/contort", assets: "assets", only: "" };
+for (let i = 2; i < process.argv.length; i++) {
+  const a = process.argv[i];
+  if (a === "--bench") opt.bench = true;
+  else if (a.startsWith("--") && i + 1 < process.argv.length) opt[a.slice(2)] = process.argv[++i];
+  else { console.error(`web_test: unknown argument "${a}"`); process.exit(2); }
+}
+const script = path.resolve(opt.assets, "Input/FirstLevel.ndjson");
+const seed = 3;
+const work = fs.mkdtempSync(path.join(os.tmpdir(), `contort-web-test-${process.pid}-`));
+
+let failures = 0;
+const results = [];
+function check(ok, what, detail = "") {
+  results.push(`${ok ? "ok  " : "FAIL"} ${what}${!ok && detail ? ": " + detail : ""}`);
+  if (!ok) failures++;
+  return ok;
+}
+
+/// Runs the native game and returns its trace as objects.
+function nativeRun(args, name) {
+  const dir = path.join(work, name);
+  fs.mkdirSync(path.join(dir, "data"), { recursive: true });
+  const trace = path.join(dir, "trace.ndjson");
+  execFileSync(opt.native, [...args, "--data-dir", path.join(dir, "data"), "--assets", path.resolve(opt.assets),
+    "--trace", trace], { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, SDL_AUDIODRIVER: "dummy" }, timeout: 300000 });
+  return fs.readFileSync(trace, "utf8").split("\n").filter(Boolean).map((l) => JSON.parse(l));
+}
+
+// Lines that name the platform itself (which OpenGL it got) are not the game's.
+const platformLine = (e) => e.type === "log" && /^OpenGL /.test(e.text || "");
+const lineKey = (e) => { const { frame, t, ...rest } = e; return JSON.stringify(rest); };
+
+/// Lines of `a` and `b` that differ, as text; equal lines at frames at most `slack` apart pass.
+function compareTraces(a, b, slack) {
+  const x = a.filter((e) => !platformLine(e)), y = b.filter((e) => !platformLine(e));
+  const problems = [], shifted = [];
+  for (let i = 0; i < Math.max(x.length, y.length); i++) {
+    const p = x[i], q = y[i];
+    if (!p || !q || lineKey(p) !== lineKey(q)) {
+      problems.push(`line ${i + 1}: native ${p ? JSON.stringify(p) : "(none)"} / web ${q ? JSON.stringify(q) : "(none)"}`);
+      if (problems.length >= 5) break;
+      continue;
+    }
+    if (p.frame !== q.frame) {
+      shifted.push(`line ${i + 1} (${lineKey(p)}): native frame ${p.frame}, web frame ${q.frame}`);
+      if (Math.abs(p.frame - q.frame) > slack) problems.push(shifted[shifted.length - 1]);
+    }
+  }
+  return { problems, shifted, lines: x.length };
+}
+
+/// The mean colour of each `block`-pixel square, for a comparison that forgives edge pixels.
+function blocks(img, block) {
+  const bw = Math.floor(img.width / block), bh = Math.floor(img.height / block), out = [];
+  for (let by = 0; by < bh; by++) {
+    for (let bx = 0; bx < bw; bx++) {
+      const sum = [0, 0, 0];
+      for (let y = by * block; y < (by + 1) * block; y++) {
+        for (let x = bx * block; x < (bx + 1) * block; x++) {
+          const i = (y * img.width + x) * 4;
+          for (let k = 0; k < 3; k++) sum[k] += img.rgba[i + k];
+        }
+      }
+      out.push(sum.map((s) => s / (block * block)));
+    }
+  }
+  return out;
+}
+
+/// Blue-shirt pixels of the runner in the lower middle of the screen (rows from the top).
+function runnerPixels(img) {
+  let n = 0;
+  for (let y = Math.floor(img.height / 2); y < (img.height * 9) / 10; y += 2) {
+    for (let x = Math.floor(img.width / 3); x < (img.width * 2) / 3; x += 2) {
+      const i = (y * img.width + x) * 4, r = img.rgba[i] / 255, b = img.rgba[i + 2] / 255;
+      if (b > 0.6 && b > r + 0.35 && r < 0.45) n++;
+    }
+  }
+  return n;
+}
+
+async function waitFrames(page, count) {
+  const start = await page.eval("contort.frame");
+  await page.waitFor(`contort.frame >= ${start + count}`, `${count} more frames`);
+}
+
+async function playerX(page) {
+  const p = await page.eval("contort.position('Player')");
+  if (!p) throw new Error("the page knows no object tagged Player");
+  return p[0];
+}
+
+// --- the tests ---------------------------------------------------------------------------
+
+async function traceAndProgress(browser, base) {
+  const page = await browser.newPage();
+  await page.navigate(`${base}?input=Input/FirstLevel.ndjson&trace=1&seed=${seed}&frames=900`);
+  await page.waitFor("contort.finished || contort.failed", "the scripted first level", 900000);
+  check(!(await page.eval("contort.failed")), "the scripted first level runs in the page", await page.eval("contort.failed"));
+  const web = await page.eval("contort.trace");
+  const native = nativeRun(["--headless", "--input", script, "--seed", String(seed), "--frames", "900"], "trace");
+  const { problems, shifted, lines } = compareTraces(native, web, 1);
+  check(problems.length === 0 && lines > 10, `trace of the first level equals the native run's (${lines} lines)`,
+    problems.join("; "));
+  if (shifted.length) console.log(`web_test: lines a frame apart from the native run:\n  ${shifted.join("\n  ")}`);
+
+  // Progress: the store is saved to IndexedDB, and a reload starts the next level.
+  const completed = web.some((e) => e.type === "analytics" && e.event === "game_finished" && e.completed);
+  check(completed, "the script wins level 1 in the page");
+  const stored = web.filter((e) => e.type === "store");
+  await page.waitFor("contort.storeSaves > 0 && !contort.storeSaving", "the store saved to IndexedDB", 30000);
+  await page.navigate(`${base}?trace=1&frames=20`);
+  await page.waitFor("contort.finished || contort.failed", "the reloaded page", 120000);
+  // Level numbers count from 0: the script wins level number 0 and stores 1, the second level.
+  const started = (await page.eval("contort.events")).find((e) => e.event === "game_started");
+  const levelStored = stored.filter((e) => e.key === "levelNumber").pop();
+  check(levelStored && levelStored.value === 1 && started && Number(started.level) === 1,
+    "after a reload the store says level 2", `stored ${JSON.stringify(levelStored)}, after the reload ${JSON.stringify(started)}`);
+  return page;
+}
+
+async function screenshot(browser, base) {
+  const page = await browser.newPage();
+  await page.navigate(`${base}?input=Input/FirstLevel.ndjson&seed=${seed}&frames=60`);
+  await page.waitFor("contort.finished || contort.failed", "frame 60", 120000);
+  const shotBytes = await page.screenshot();
+  fs.writeFileSync(path.join(work, "web-frame60.png"), shotBytes);
+  const shot = Png.decode(shotBytes);
+  const values = blocks(shot, 16).map((c) => c[0] + c[1] + c[2]);
+  const mean = values.reduce((s, v) => s + v, 0) / values.length;
+  const spread = Math.sqrt(values.reduce((s, v) => s + (v - mean) ** 2, 0) / values.length);
+  check(spread > 20, "frame 60 in the page is not blank", `spread ${spread.toFixed(1)}`);
+  check(runnerPixels(shot) > 20, "frame 60 in the page shows the runner on the track", `kept in ${work}/web-frame60.png`);
+
+  if (!process.env.DISPLAY) {
+    console.log("web_test: no display, so no native window to compare frame 60 with");
+    return page;
+  }
+  const dir = path.join(work, "native-shot");
+  fs.mkdirSync(dir, { recursive: true });
+  const nativeShot = path.join(dir, "frame60.png");
+  execFileSync(opt.native, ["--input", script, "--seed", String(seed), "--frames", "60", "--screenshot", nativeShot,
+    "--data-dir", path.join(dir, "data"), "--assets", path.resolve(opt.assets)],
+  { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, SDL_AUDIODRIVER: "dummy" }, timeout: 300000 });
+  const ref = Png.decode(fs.readFileSync(nativeShot));
+  if (!check(ref.width === shot.width && ref.height === shot.height, "the native and page frames have one size",
+    `${ref.width}x${ref.height} / ${shot.width}x${shot.height}`)) return page;
+  // 16-pixel squares: rasterisers differ on edges and in their anti-aliasing, never in where
+  // things are. A square counts as different past 24 of 255 on a channel; 5% of them may.
+  const a = blocks(ref, 16), b = blocks(shot, 16);
+  let differing = 0, sum = 0;
+  for (let i = 0; i < a.length; i++) {
+    const d = Math.max(...[0, 1, 2].map((k) => Math.abs(a[i][k] - b[i][k])));
+    sum += d;
+    if (d > 24) differing++;
+  }
+  check(differing <= a.length * 0.05, "frame 60 in the page matches the native window's",
+    `${differing} of ${a.length} squares differ (mean ${(sum / a.length).toFixed(1)}); kept in ${work}`);
+  return page;
+}
+
+async function touch(browser, base) {
+  const page = await browser.newPage();
+  await page.navigate(`${base}?trace=1`);
+  await page.waitFor("contort.started || contort.failed", "the game to start", 120000);
+  await waitFrames(page, 10);
+  const y = 900;
+  await page.touch("touchStart", [{ x: 360, y, id: 1 }]);
+  await page.waitFor("contort.trace.some(e => e.type === 'player' && e.state === 'Running')", "the runner to run", 30000);
+  const x0 = await playerX(page);
+  // A short drag, as a player steers around a wall: far or long ones run off the track.
+  for (const x of [380, 400, 420]) await page.touch("touchMove", [{ x, y, id: 1 }]);
+  await waitFrames(page, 6);
+  await page.touch("touchMove", [{ x: 360, y, id: 1 }]);
+  await waitFrames(page, 2);
+  const x1 = await playerX(page);
+  check(x1 > x0 + 0.2, "a drag to the right moves the runner to the right", `x ${x0.toFixed(2)} -> ${x1.toFixed(2)}`);
+
+  // A second finger, put down and dragged while the first holds still, is ignored.
+  await page.touch("touchStart", [{ x: 360, y, id: 1 }, { x: 300, y: 700, id: 2 }]);
+  for (const x of [280, 260, 240, 220]) await page.touch("touchMove", [{ x: 360, y, id: 1 }, { x, y: 700, id: 2 }]);
+  await waitFrames(page, 6);
+  const x2 = await playerX(page);
+  const falls = (await page.eval("contort.trace")).filter((e) => e.type === "player" && /^Falling/.test(e.state));
+  check(Math.abs(x2 - x1) < 0.05 && falls.length === 0, "a second finger changes nothing",
+    `x ${x1.toFixed(2)} -> ${x2.toFixed(2)}, falls ${JSON.stringify(falls)}`);
+  await page.touch("touchEnd", [{ x: 360, y, id: 1 }]);
+  await page.touch("touchEnd", []);
+  return page;
+}
+
+async function offline(browser, base, server) {
+  const page = await browser.newPage();
+  await page.navigate(`${base}?frames=30`);
+  await page.waitFor("contort.finished || contort.failed", "the first visit", 120000);
+  await page.waitFor("navigator.serviceWorker.controller && contort.cached()", "the bundle cached by the worker", 60000);
+  await page.setOffline(true);
+  await new Promise((r) => server.close(r));
+  await page.eval("window.beforeReload = true");
+  await page.reload();
+  await page.waitFor("!window.beforeReload && window.contort && (contort.started || contort.failed)", "the game to start offline", 120000);
+  check(!(await page.eval("contort.failed")) && (await page.eval("contort.started")), "with the network cut, a reload still starts the game",
+    await page.eval("contort.failed"));
+  return page;
+}
+
+// --- the benchmark ------------------------------------------------------------------------
+
+async function bench(browser, base) {
+  const frames = 600;
+  const page = await browser.newPage();
+  const t0 = Date.now();
+  await page.navigate(`${base}?autoplay=1&seed=${seed}&frames=${frames}`);
+  await page.waitFor("contort.finished || contort.failed", "the autoplayed level", 600000);
+  const stats = await page.eval("({ms: contort.tickMs, n: contort.ticks, first: contort.firstFrameMs})");
+  const timed = (n) => {
+    const dir = path.join(work, `bench-${n}`);
+    fs.mkdirSync(dir, { recursive: true });
+    const start = process.hrtime.bigint();
+    execFileSync(opt.native, ["--headless", "--autoplay", "--seed", String(seed), "--frames", String(n),
+      "--data-dir", dir, "--assets", path.resolve(opt.assets)], { stdio: "ignore", timeout: 300000 });
+    return Number(process.hrtime.bigint() - start) / 1e6;
+  };
+  const nativeMs = (timed(frames) - timed(1)) / (frames - 1);
+  const webMs = stats.ms / stats.n;
+  const zlib = require("zlib");
+  const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(opt.site, f))).length;
+  const bundle = gz("contort.wasm") + gz("contort.data") + gz("contort.js");
+  const row = (name, value, unit, target) => console.log(`${name.padEnd(34)} ${value.padStart(12)} ${unit.padEnd(6)} ${target}`);
+  console.log(`Run on (${os.cpus().length} X CPU s), ${new Date().toISOString()}, ${frames} frames of level 1 with the bot`);
+  console.log("-".repeat(72));
+  console.log(`${"Benchmark".padEnd(34)} ${"Value".padStart(12)} ${"Unit".padEnd(6)} Target`);
+  console.log("-".repeat(72));
+  row("WebFrame/level1_autoplay", webMs.toFixed(3), "ms", "");
+  row("NativeHeadlessFrame/level1_autoplay", nativeMs.toFixed(3), "ms", "");
+  row("WebOverNativeFrameTime", (webMs / nativeMs).toFixed(2), "x", "<= 2.5");
+  row("WebBundleGzip/wasm+data+js", (bundle / 1e6).toFixed(2), "MB", "<= 10");
+  row("WebNavigationToFirstFrame", stats.first.toFixed(0), "ms", "");
+  console.log(`(the page ran for ${((Date.now() - t0) / 1000).toFixed(1)} s)`);
+  return page;
+}
+
+// --- the run ------------------------------------------------------------------------------
+
+async function main() {
+  if (!fs.existsSync(path.join(opt.site, "index.html"))) throw new Error(`no page in ${opt.site} (run scripts/web.sh)`);
+  if (!fs.existsSync(opt.native)) throw new Error(`no native game at ${opt.native} (run scripts/build.sh)`);
+  const started = Date.now();
+  const server = await new Promise((resolve) => serve.start(path.resolve(opt.site), 0, (s, url) => resolve({ s, url })));
+  const base = server.url;
+  const browser = Browser.launch(path.join(work, "profile"));
+  const pages = [];
+  try {
+    const want = (name) => !opt.only || opt.only.split(",").includes(name);
+    if (opt.bench) {
+      pages.push(await bench(browser, base));
+    } else {
+      for (const [name, run] of [["screenshot", screenshot], ["touch", touch], ["trace", traceAndProgress]]) {
+        if (!want(name)) continue;
+        try { pages.push(await run(browser, base)); } catch (e) { check(false, name, e.stack || e.message); }
+      }
+      if (want("offline")) {
+        try { pages.push(await offline(browser, base, server.s)); } catch (e) { check(false, "offline", e.stack || e.message); }
+      }
+      const errors = browser.pages.flatMap((p) => p.errors);
+      check(errors.length === 0, "no console error in any of these runs", errors.slice(0, 10).join("\n  "));
+    }
+  } finally {
+    await browser.close();
+    server.s.close();
+  }
+  if (!opt.bench) {
+    console.log(results.join("\n"));
+    console.log(`web_test: ${failures ? failures + " failed" : "all passed"} in ${((Date.now() - started) / 1000).toFixed(0)} s`);
+  }
+  if (!failures) fs.rmSync(work, { recursive: true, force: true });
+  else console.log(`web_test: files kept in ${work}`);
+  process.exit(failures ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.error(`web_test: ${e.stack || e.message}`);
+  process.exit(1);
+});
