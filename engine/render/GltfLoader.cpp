@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/AnimationClip.h"
+#include "engine/core/JsonText.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture2D.h"
 
@@ -1122,6 +1123,121 @@ bool CheckUris(const std::string& file, const std::string& text, const std::stri
     return true;
 }
 
+// The reader turns index fields into int and other numbers into float without looking: a huge
+// index would wrap to a small valid one, a negative one would quietly mean "none", a wrong-typed
+// one would be skipped, and a number beyond a float would reach the mesh as infinity. Every
+// number is checked here first, so the message can say where it stands.
+class NumberCheck {
+public:
+    enum class Kind { Plain, Index, Size, Indices, Sparse };
+
+    explicit NumberCheck(std::string file) : file_(std::move(file)) {}
+    std::string error;
+
+    bool Walk(const nlohmann::json& v, const std::string& at, Kind kind) {
+        if (v.is_object()) {
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (it.key() == "extras") continue;  // free data of the tool that wrote the file
+                const std::string step = at + "/" + Escaped(it.key());
+                if (!Walk(it.value(), step, KindOf(kind, it.key(), it.value()))) return false;
+            }
+            return true;
+        }
+        if (v.is_array()) {
+            for (std::size_t i = 0; i < v.size(); ++i)
+                if (!Walk(v[i], at + "/" + std::to_string(i), v[i].is_object() ? ElementKind(kind) : kind)) return false;
+            return true;
+        }
+        switch (kind) {
+            case Kind::Index:
+                if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::numeric_limits<int>::max()) return true;
+                if (v.is_number_integer() && v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= std::numeric_limits<int>::max())
+                    return true;
+                return Fail(at, "expected a whole number from 0 to " + std::to_string(std::numeric_limits<int>::max()) +
+                                    (v.is_number() ? ", found " + v.dump() : ""));
+            case Kind::Size:
+                if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) return true;
+                return Fail(at, "expected a whole number of 0 or more" + (v.is_number() ? ", found " + v.dump() : ""));
+            case Kind::Indices:  // only reached through an attribute name
+            case Kind::Plain:
+            case Kind::Sparse:
+                if (!v.is_number() || v.is_number_integer()) return true;
+                if (std::fabs(v.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max())) return true;
+                return Fail(at, "expected a number, " + v.dump() + " is out of range");
+        }
+        return true;
+    }
+
+private:
+    // Where the reader reads an index (as int), a byte size or count (as an unsigned size),
+    // an object of attribute names to accessor indices, or the inside of a sparse accessor
+    // (whose counts and offsets it reads as int).
+    static Kind KindOf(Kind parent, const std::string& key, const nlohmann::json& value) {
+        if (parent == Kind::Indices) return Kind::Index;
+        static const std::set<std::string> kIndex = {
+            "buffer",  "bufferView", "index", "texCoord", "material", "mesh",      "skin",      "camera", "node",
+            "sampler", "source",     "input", "output",   "mode",     "scene",     "skeleton",  "magFilter",
+            "minFilter", "wrapS",    "wrapT", "width",    "height",   "children",  "joints",    "light"};
+        static const std::set<std::string> kSize = {"byteOffset", "byteLength", "byteStride", "componentType", "count"};
+        if (key == "attributes" || key == "targets") return Kind::Indices;
+        if (key == "sparse") return Kind::Sparse;
+        if (kIndex.count(key)) return Kind::Index;
+        if (kSize.count(key)) return parent == Kind::Sparse ? Kind::Index : Kind::Size;
+        // Names that hold an index in one place and an object in another.
+        if ((key == "indices" || key == "target" || key == "nodes") && !value.is_object() && !value.is_array())
+            return Kind::Index;
+        if (key == "nodes" && value.is_array()) return Kind::Index;  // a scene's node list (objects are walked afresh)
+        if (parent == Kind::Sparse && (key == "indices" || key == "values")) return Kind::Sparse;
+        return Kind::Plain;
+    }
+    // A mesh's morph targets are objects of attribute names, like its attributes.
+    static Kind ElementKind(Kind arrayKind) { return arrayKind == Kind::Indices ? Kind::Indices : Kind::Plain; }
+
+    static std::string Escaped(const std::string& key) {
+        std::string out;
+        for (char c : key) {
+            if (c == '~') out += "~0";
+            else if (c == '/') out += "~1";
+            else out += c;
+        }
+        return out;
+    }
+    bool Fail(const std::string& at, const std::string& what) {
+        error = file_ + ": " + at + ": " + what;
+        return false;
+    }
+    std::string file_;
+};
+
+// The JSON part of a text or binary model file, or empty when there is none to check.
+std::string JsonPart(const std::vector<unsigned char>& bytes, bool binary) {
+    if (!binary) return std::string(bytes.begin(), bytes.end());
+    if (bytes.size() < 20 || std::memcmp(bytes.data() + 16, "JSON", 4) != 0) return {};
+    std::uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + 12, 4);
+    if (length > bytes.size() - 20) return {};
+    return std::string(bytes.begin() + 20, bytes.begin() + 20 + static_cast<std::ptrdiff_t>(length));
+}
+
+bool CheckNumbers(const std::string& file, const std::string& text, std::string& error) {
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        // A number beyond a double is placed in the file; other broken text the reader reports.
+        std::string why;
+        if (!JsonText::Parse(text, file, doc, why) && why.find(": not valid JSON") == std::string::npos) {
+            error = why;
+            return false;
+        }
+        return true;
+    }
+    NumberCheck check(file);
+    if (!check.Walk(doc, "", NumberCheck::Kind::Plain)) {
+        error = check.error;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool GltfLoader::Load(const std::string& path, GltfModel& model, std::string& error, const std::string& root) {
@@ -1151,6 +1267,7 @@ bool GltfLoader::LoadFromMemory(const std::vector<unsigned char>& bytes, const s
             const std::string text(bytes.begin(), bytes.end());
             if (!CheckUris(path, text, baseDir, guard.root, error)) return false;
         }
+        if (!CheckNumbers(path, JsonPart(bytes, binary), error)) return false;
 
         tinygltf::TinyGLTF loader;
         loader.SetImageLoader(&KeepImageBytes, nullptr);

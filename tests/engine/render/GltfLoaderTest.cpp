@@ -219,6 +219,65 @@ TEST_F(GltfLoaderTest, BadFilesGiveErrorsNamingFileAndPart) {
     EXPECT_TRUE(model.meshes.empty()) << "a failed load leaves the model alone";
 }
 
+TEST_F(GltfLoaderTest, NumbersOutOfRangeOrOfTheWrongTypeAreRefusedWhereTheyStand) {
+    struct Case {
+        const char* name;
+        std::function<void(GltfBuilder&)> spoil;
+        const char* error;  // after "FILE: "
+    };
+    const Case cases[] = {
+        {"index that would wrap to 0", [](GltfBuilder& b) { b.doc()["accessors"][1]["bufferView"] = 4294967296ull; },
+         "/accessors/1/bufferView: expected a whole number from 0 to 2147483647, found 4294967296"},
+        {"negative index read as none", [](GltfBuilder& b) { b.doc()["nodes"][0]["mesh"] = -1; },
+         "/nodes/0/mesh: expected a whole number from 0 to 2147483647, found -1"},
+        {"index as text", [](GltfBuilder& b) { b.doc()["meshes"][0]["primitives"][0]["indices"] = "3"; },
+         "/meshes/0/primitives/0/indices: expected a whole number from 0 to 2147483647"},
+        {"attribute index", [](GltfBuilder& b) { b.doc()["meshes"][0]["primitives"][0]["attributes"]["NORMAL"] = 2147483648ull; },
+         "/meshes/0/primitives/0/attributes/NORMAL: expected a whole number from 0 to 2147483647, found 2147483648"},
+        {"child list", [](GltfBuilder& b) { b.doc()["nodes"][0]["children"] = json::array({0.5}); },
+         "/nodes/0/children/0: expected a whole number from 0 to 2147483647, found 0.5"},
+        {"negative byte offset", [](GltfBuilder& b) { b.doc()["accessors"][0]["byteOffset"] = -4; },
+         "/accessors/0/byteOffset: expected a whole number of 0 or more, found -4"},
+        {"count as a flag", [](GltfBuilder& b) { b.doc()["accessors"][0]["count"] = true; },
+         "/accessors/0/count: expected a whole number of 0 or more"},
+        {"translation beyond a float", [](GltfBuilder& b) { b.doc()["nodes"][0]["translation"] = json::array({0, 1e39, 0}); },
+         "/nodes/0/translation/1: expected a number, 1e+39 is out of range"},
+        {"colour beyond a float",
+         [](GltfBuilder& b) {
+             b.doc()["materials"] = json::array({{{"pbrMetallicRoughness", {{"baseColorFactor", json::array({1, 1, -1e300, 1})}}}}});
+         },
+         "/materials/0/pbrMetallicRoughness/baseColorFactor/2: expected a number, -1e+300 is out of range"},
+    };
+    for (const Case& c : cases) {
+        GltfBuilder b;
+        AddTwoPrimitiveMesh(b);
+        c.spoil(b);
+        GltfModel model;
+        std::string error;
+        const std::string path = Write("numbers.gltf", b.Text());
+        EXPECT_FALSE(GltfLoader::Load(path, model, error)) << c.name;
+        EXPECT_EQ(path + ": " + c.error, error) << c.name;
+        // The binary form carries the same document.
+        const std::string glb = Write("numbers.glb", b.Binary());
+        EXPECT_FALSE(GltfLoader::Load(glb, model, error)) << c.name;
+        EXPECT_EQ(glb + ": " + c.error, error) << c.name;
+    }
+
+    // A number beyond a double is placed too; numbers in a tool's extras are not the reader's.
+    GltfBuilder b;
+    AddTwoPrimitiveMesh(b);
+    b.doc()["nodes"][0]["scale"] = json::array({1, 1, 12345.5});
+    b.doc()["nodes"][0]["extras"] = {{"exportedBy", -1e300}, {"mesh", -7}};
+    std::string text = b.Text();
+    GltfModel model;
+    std::string error;
+    ASSERT_TRUE(GltfLoader::Load(Write("extras.gltf", text), model, error)) << error;
+    text.replace(text.find("12345.5"), 7, "1e400");
+    const std::string huge = Write("huge.gltf", text);
+    EXPECT_FALSE(GltfLoader::Load(huge, model, error));
+    EXPECT_EQ(huge + ": /nodes/0/scale/2: the number 1e400 is too large", error);
+}
+
 namespace {
 
 TEST_F(GltfLoaderTest, OffsetsNearTheTopOfTheRangeCannotWrapBackIntoTheBuffer) {
