@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 
@@ -200,6 +202,120 @@ bool ReadFloats(const ElementRange& r, float* out, std::string& problem) {
             return false;
     }
 }
+
+// Steps through a range's elements as `Stored` values (each element's bytes exactly as `Stored`
+// lays them out), so a vector is built straight from the buffer in one pass: no zero-filling
+// first, no per-element size checks, any stride, no alignment needed.
+template <class Stored>
+class ElementIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Stored;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Stored*;
+    using reference = Stored;
+
+    ElementIterator(const unsigned char* at, std::size_t stride) : at_(at), stride_(static_cast<difference_type>(stride)) {}
+    Stored operator*() const {
+        Stored v;
+        std::memcpy(&v, at_, sizeof v);
+        return v;
+    }
+    Stored operator[](difference_type n) const { return *(*this + n); }
+    ElementIterator& operator++() {
+        at_ += stride_;
+        return *this;
+    }
+    ElementIterator operator++(int) {
+        ElementIterator old = *this;
+        ++*this;
+        return old;
+    }
+    ElementIterator& operator--() {
+        at_ -= stride_;
+        return *this;
+    }
+    ElementIterator& operator+=(difference_type n) {
+        at_ += n * stride_;
+        return *this;
+    }
+    ElementIterator operator+(difference_type n) const { return ElementIterator(*this) += n; }
+    difference_type operator-(const ElementIterator& o) const { return (at_ - o.at_) / stride_; }
+    bool operator==(const ElementIterator& o) const { return at_ == o.at_; }
+    bool operator!=(const ElementIterator& o) const { return at_ != o.at_; }
+    bool operator<(const ElementIterator& o) const { return at_ < o.at_; }
+
+private:
+    const unsigned char* at_;
+    difference_type stride_;
+};
+
+template <class Stored, class T>
+void Assign(const ElementRange& r, std::vector<T>& out) {
+    if constexpr (sizeof(Stored) == sizeof(T) && std::is_trivially_copyable_v<T>) {
+        // Tightly packed and aligned (the usual case): one block copy.
+        if (r.stride == sizeof(T) && reinterpret_cast<std::uintptr_t>(r.first) % alignof(T) == 0) {
+            const T* first = reinterpret_cast<const T*>(r.first);
+            out.assign(first, first + r.count);
+            return;
+        }
+    }
+    const ElementIterator<Stored> first(r.first, r.stride);
+    out.assign(first, first + static_cast<std::ptrdiff_t>(r.count));
+}
+
+// Reads a float attribute into vectors of `T` (`T` holds exactly the accessor's components) and
+// passes each through `adjust` (the mirroring into engine space): float data is taken as it lies,
+// anything else goes through ReadFloats.
+template <class T, class Adjust>
+bool ReadVectors(const ElementRange& r, std::vector<T>& out, std::string& problem, Adjust adjust) {
+    constexpr std::size_t width = sizeof(T) / sizeof(float);
+    if (static_cast<std::size_t>(r.components) != width) {
+        problem = "holds " + std::to_string(r.components) + " components, not " + std::to_string(width);
+        return false;
+    }
+    if (!r.first || r.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
+        out.resize(r.count);
+        if (!ReadFloats(r, reinterpret_cast<float*>(out.data()), problem)) return false;
+        for (T& v : out) adjust(v);
+        return true;
+    }
+    Assign<T>(r, out);
+    // NaN and infinity are the floats whose exponent bits are all set; testing the bits, with no
+    // early exit, keeps this one pass over the data cheap.
+    std::uint32_t bad = 0;
+    for (T& v : out) {
+        for (std::size_t c = 0; c < width; ++c) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &v[static_cast<typename T::length_type>(c)], 4);
+            bad |= static_cast<std::uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+        }
+        adjust(v);
+    }
+    if (bad) {
+        problem = "holds a value that is not a finite number";
+        return false;
+    }
+    return true;
+}
+
+// Reads triangle corners as they are stored (32-bit ones straight into the ints they become).
+bool ReadIndices(const ElementRange& r, std::vector<int>& out, std::string& problem) {
+    if (!r.first) {
+        out.assign(r.count, 0);
+    } else {
+        switch (r.componentType) {
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: Assign<std::uint8_t>(r, out); break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: Assign<std::uint16_t>(r, out); break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: Assign<int>(r, out); break;
+            default:
+                problem = "expected unsigned integers, found component type " + std::to_string(r.componentType);
+                return false;
+        }
+    }
+    return true;
+}
+
 
 // Reads unsigned integer components (indices, joints) as they are stored.
 bool ReadUInts(const ElementRange& r, std::uint32_t* out, std::string& problem) {
@@ -569,6 +685,9 @@ private:
         auto floats = [&](const std::string& name, const ElementRange& range, float* dst) {
             return ReadFloats(range, dst, problem) || Fail(where + ".attributes." + name, "accessor " + std::to_string(attr(name)) + ": " + problem);
         };
+        auto vectors = [&](const std::string& name, const ElementRange& range, auto& dst, auto adjust) {
+            return ReadVectors(range, dst, problem, adjust) || Fail(where + ".attributes." + name, "accessor " + std::to_string(attr(name)) + ": " + problem);
+        };
 
         for (const auto& [name, accessor] : prim.attributes) {
             const bool known = name == "POSITION" || name == "NORMAL" || name == "TANGENT" || name == "COLOR_0" ||
@@ -587,29 +706,27 @@ private:
         if (!locate("POSITION", TINYGLTF_TYPE_VEC3, range, SIZE_MAX)) return false;
         const std::size_t n = range.count;
         auto mesh = std::make_shared<Mesh>();
-        std::vector<Vector3> positions(n);
-        if (!floats("POSITION", range, reinterpret_cast<float*>(positions.data()))) return false;
-        for (Vector3& p : positions) p.x = -p.x;
+        std::vector<Vector3> positions;
+        if (!vectors("POSITION", range, positions, [](Vector3& p) { p.x = -p.x; })) return false;
         mesh->SetVertices(std::move(positions));
 
         bool hasNormals = false;
         if (attr("NORMAL") >= 0) {
             if (!locate("NORMAL", TINYGLTF_TYPE_VEC3, range, n)) return false;
-            std::vector<Vector3> normals(n);
-            if (!floats("NORMAL", range, reinterpret_cast<float*>(normals.data()))) return false;
-            for (Vector3& v : normals) {
+            std::vector<Vector3> normals;
+            const auto unit = [](Vector3& v) {
                 v.x = -v.x;
                 const float len2 = glm::dot(v, v);
                 if (std::abs(len2 - 1.0f) > 1e-4f) v = Math::Normalize(v);
-            }
+            };
+            if (!vectors("NORMAL", range, normals, unit)) return false;
             mesh->SetNormals(std::move(normals));
             hasNormals = true;
         }
         if (attr("TANGENT") >= 0) {
             if (!locate("TANGENT", TINYGLTF_TYPE_VEC4, range, n)) return false;
-            std::vector<Vector4> tangents(n);
-            if (!floats("TANGENT", range, reinterpret_cast<float*>(tangents.data()))) return false;
-            for (Vector4& t : tangents) t = Vector4(-t.x, t.y, t.z, t.w < 0.0f ? 1.0f : -1.0f);
+            std::vector<Vector4> tangents;
+            if (!vectors("TANGENT", range, tangents, [](Vector4& t) { t = Vector4(-t.x, t.y, t.z, t.w < 0.0f ? 1.0f : -1.0f); })) return false;
             mesh->SetTangents(std::move(tangents));
             out.hasTangents = true;
         }
@@ -617,9 +734,8 @@ private:
             const std::string name = "TEXCOORD_" + std::to_string(c);
             if (attr(name) < 0) continue;
             if (!locate(name, TINYGLTF_TYPE_VEC2, range, n)) return false;
-            std::vector<Vector2> uv(n);
-            if (!floats(name, range, reinterpret_cast<float*>(uv.data()))) return false;
-            for (Vector2& t : uv) t.y = 1.0f - t.y;
+            std::vector<Vector2> uv;
+            if (!vectors(name, range, uv, [](Vector2& t) { t.y = 1.0f - t.y; })) return false;
             mesh->SetUVs(c, std::move(uv));
         }
         if (attr("COLOR_0") >= 0) {
@@ -667,43 +783,53 @@ private:
             mesh->SetBoneWeights(std::move(weights));
         }
 
-        std::vector<std::uint32_t> source;
+        std::vector<int> source;
         if (prim.indices >= 0) {
             if (!Locate(model_, prim.indices, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".indices", problem);
-            source.resize(range.count);
-            if (!ReadUInts(range, source.data(), problem)) {
+            if (!ReadIndices(range, source, problem)) {
                 return Fail(where + ".indices", "accessor " + std::to_string(prim.indices) + ": " + problem);
             }
-            for (std::uint32_t i : source) {
-                if (i >= n) {
-                    return Fail(where + ".indices", "index " + std::to_string(i) + " is outside the " + std::to_string(n) + " vertices");
-                }
-            }
+
         } else {
             source.resize(n);
-            for (std::size_t i = 0; i < n; ++i) source[i] = static_cast<std::uint32_t>(i);
+            for (std::size_t i = 0; i < n; ++i) source[i] = static_cast<int>(i);
         }
-        // Mirroring turns every triangle round, so the second and third corners swap.
-        std::vector<int> tris;
+        // Mirroring turns every triangle round, so the second and third corners swap. Corners are
+        // compared unsigned, as stored, so values past the int range count as too large too.
         const std::size_t m = source.size();
-        auto emit = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-            tris.push_back(static_cast<int>(a));
-            tris.push_back(static_cast<int>(c));
-            tris.push_back(static_cast<int>(b));
-        };
-        if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
-            for (std::size_t i = 0; i + 2 < m; ++i) {
-                if (i % 2 == 0) emit(source[i], source[i + 1], source[i + 2]);
-                else emit(source[i + 1], source[i], source[i + 2]);
+        std::uint32_t largest = 0;
+        if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP || prim.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
+            std::vector<int> tris;
+            tris.reserve(m > 2 ? (m - 2) * 3 : 0);
+            auto emit = [&](int a, int b, int c) {
+                tris.push_back(a);
+                tris.push_back(c);
+                tris.push_back(b);
+            };
+            if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
+                for (std::size_t i = 0; i + 2 < m; ++i) {
+                    if (i % 2 == 0) emit(source[i], source[i + 1], source[i + 2]);
+                    else emit(source[i + 1], source[i], source[i + 2]);
+                }
+            } else {
+                for (std::size_t i = 1; i + 1 < m; ++i) emit(source[0], source[i], source[i + 1]);
             }
-        } else if (prim.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
-            for (std::size_t i = 1; i + 1 < m; ++i) emit(source[0], source[i], source[i + 1]);
+            source.swap(tris);
+            for (int i : source) largest = std::max(largest, static_cast<std::uint32_t>(i));
         } else {
             if (m % 3 != 0) return Fail(where + ".indices", "count " + std::to_string(m) + " is not a multiple of 3");
-            tris.reserve(m);
-            for (std::size_t i = 0; i < m; i += 3) emit(source[i], source[i + 1], source[i + 2]);
+            int* t = source.data();
+            for (std::size_t i = 0; i < m; i += 3) {
+                const int a = t[i], b = t[i + 1], c = t[i + 2];
+                largest = std::max({largest, static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c)});
+                t[i + 1] = c;
+                t[i + 2] = b;
+            }
         }
-        mesh->SetTriangles(std::move(tris));
+        if (m > 0 && largest >= n) {
+            return Fail(where + ".indices", "index " + std::to_string(largest) + " is outside the " + std::to_string(n) + " vertices");
+        }
+        mesh->SetTriangles(std::move(source));
         if (!hasNormals) mesh->RecalculateNormals();
         out.mesh = std::move(mesh);
         return true;
@@ -713,11 +839,12 @@ private:
         const tinygltf::Mesh& src = model_.meshes[static_cast<std::size_t>(meshIndex)];
         if (src.primitives.empty()) return Fail(Index("meshes", static_cast<std::size_t>(meshIndex)), "has no primitives");
         std::vector<CombineInstance> parts;
-        bool allTangents = true;
+        bool allTangents = true, anyTangents = false;
         for (std::size_t p = 0; p < src.primitives.size(); ++p) {
             PrimitiveData data;
             if (!ReadPrimitive(meshIndex, static_cast<int>(p), data)) return false;
             allTangents &= data.hasTangents;
+            anyTangents |= data.hasTangents;
             parts.push_back({data.mesh, 0, Matrix4x4(1.0f)});
             const int material = src.primitives[p].material;
             if (material >= static_cast<int>(model_.materials.size())) {
@@ -726,6 +853,13 @@ private:
             }
             materials.push_back(material);
         }
+        // Tangents are only worth their cost to a normal-mapped material, and none of ours is:
+        // the file's own are kept and none are made up, except for the primitives beside ones
+        // that bring theirs (a half-filled list would point nowhere).
+        if (anyTangents && !allTangents) {
+            for (CombineInstance& part : parts)
+                if (part.mesh->tangents().empty()) part.mesh->RecalculateTangents();
+        }
         std::shared_ptr<Mesh> mesh;
         if (parts.size() == 1) {
             mesh = std::move(parts.front().mesh);
@@ -733,7 +867,6 @@ private:
             mesh = std::make_shared<Mesh>();
             mesh->CombineMeshes(parts, false, false);
         }
-        if (!allTangents) mesh->RecalculateTangents();
         mesh->RecalculateBounds();
         mesh->name = src.name;
         out = std::move(mesh);
@@ -1124,31 +1257,17 @@ bool CheckUris(const std::string& file, const std::string& text, const std::stri
 
 }  // namespace
 
-bool GltfLoader::Load(const std::string& path, GltfModel& model, std::string& error, const std::string& root) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        error = path + ": file not found";
-        return false;
-    }
-    std::ifstream in(path, std::ios::binary);
-    const auto size = fs::file_size(path, ec);
-    std::vector<unsigned char> bytes(ec ? 0 : static_cast<std::size_t>(size));
-    if (ec || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        error = path + ": cannot be read";
-        return false;
-    }
-    return LoadFromMemory(bytes, path, model, error, root);
-}
+namespace {
 
-bool GltfLoader::LoadFromMemory(const std::vector<unsigned char>& bytes, const std::string& path, GltfModel& model,
-                                std::string& error, const std::string& root) {
+bool LoadBytes(const unsigned char* bytes, std::size_t count, const std::string& path, GltfModel& model,
+               std::string& error, const std::string& root) {
     try {
-        const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
+        const bool binary = count >= 4 && std::memcmp(bytes, "glTF", 4) == 0;
         std::string baseDir = fs::path(path).parent_path().string();
         if (baseDir.empty()) baseDir = ".";
         FileGuard guard{root.empty() ? baseDir : root, {}};
         if (!binary) {
-            const std::string text(bytes.begin(), bytes.end());
+            const std::string text(reinterpret_cast<const char*>(bytes), count);
             if (!CheckUris(path, text, baseDir, guard.root, error)) return false;
         }
 
@@ -1157,10 +1276,9 @@ bool GltfLoader::LoadFromMemory(const std::vector<unsigned char>& bytes, const s
         loader.SetFsCallbacks(tinygltf::FsCallbacks{&GuardedExists, &KeepPath, &GuardedRead, &RefuseWrite, &guard});
         tinygltf::Model gltf;
         std::string err, warn;
-        const unsigned int size = static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), UINT32_MAX));
-        const bool ok = binary ? loader.LoadBinaryFromMemory(&gltf, &err, &warn, bytes.data(), size, baseDir)
-                               : loader.LoadASCIIFromString(&gltf, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
-                                                            size, baseDir);
+        const unsigned int size = static_cast<unsigned int>(std::min<std::size_t>(count, UINT32_MAX));
+        const bool ok = binary ? loader.LoadBinaryFromMemory(&gltf, &err, &warn, bytes, size, baseDir)
+                               : loader.LoadASCIIFromString(&gltf, &err, &warn, reinterpret_cast<const char*>(bytes), size, baseDir);
         if (!ok) {
             if (!guard.refused.empty()) {
                 error = path + ": \"" + guard.refused + "\" lies outside the asset folder";
@@ -1185,6 +1303,31 @@ bool GltfLoader::LoadFromMemory(const std::vector<unsigned char>& bytes, const s
         error = path + ": " + e.what();
         return false;
     }
+}
+
+}  // namespace
+
+bool GltfLoader::Load(const std::string& path, GltfModel& model, std::string& error, const std::string& root) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        error = path + ": file not found";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const auto size = fs::file_size(path, ec);
+    // Read into storage that is not zero-filled first: the file overwrites every byte anyway.
+    const std::size_t count = ec ? 0 : static_cast<std::size_t>(size);
+    const std::unique_ptr<unsigned char[]> bytes(new unsigned char[std::max<std::size_t>(count, 1)]);
+    if (ec || !in.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(count))) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    return LoadBytes(bytes.get(), count, path, model, error, root);
+}
+
+bool GltfLoader::LoadFromMemory(const std::vector<unsigned char>& bytes, const std::string& path, GltfModel& model,
+                                std::string& error, const std::string& root) {
+    return LoadBytes(bytes.data(), bytes.size(), path, model, error, root);
 }
 
 }  // namespace engine

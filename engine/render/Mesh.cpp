@@ -172,12 +172,15 @@ std::vector<int> Mesh::GetTriangles(int submesh) const {
                             indices_.begin() + d.indexStart + d.indexCount);
 }
 
-bool Mesh::IndicesValid(std::span<const int> indices) const {
-    const int limit = vertexCount();
+bool Mesh::IndicesValid(std::span<const int> indices, int* largest) const {
+    // One pass for the extremes, without an early exit, so large index lists check quickly.
+    int lo = 0, hi = -1;
     for (int i : indices) {
-        if (i < 0 || i >= limit) return false;
+        lo = std::min(lo, i);
+        hi = std::max(hi, i);
     }
-    return true;
+    if (largest) *largest = hi;
+    return lo >= 0 && hi < vertexCount();
 }
 
 void Mesh::RefreshMaxIndex() {
@@ -248,10 +251,11 @@ bool Mesh::SetTriangles(std::vector<int>&& indices, int submesh) {
         const auto& d = subMeshes_[static_cast<std::size_t>(submesh)];
         if (subMeshes_.size() == 1 && d.indexStart == 0 &&
             static_cast<std::size_t>(d.indexCount) == indices_.size()) {
-            if (indices.size() % 3 != 0 || !IndicesValid(indices)) return false;
+            int largest = -1;
+            if (indices.size() % 3 != 0 || !IndicesValid(indices, &largest)) return false;
             indices_.swap(indices);
             subMeshes_[0].indexCount = static_cast<int>(indices_.size());
-            RefreshMaxIndex();
+            maxIndex_ = largest;
             Touch();
             return true;
         }
@@ -269,10 +273,11 @@ bool Mesh::SetTriangles(std::span<const int> indices) {
 }
 
 bool Mesh::SetTriangles(std::vector<int>&& indices) {
-    if (indices.size() % 3 != 0 || !IndicesValid(indices)) return false;
+    int largest = -1;
+    if (indices.size() % 3 != 0 || !IndicesValid(indices, &largest)) return false;
     indices_.swap(indices);
     subMeshes_.assign(1, SubMeshDescriptor{0, static_cast<int>(indices_.size())});
-    RefreshMaxIndex();
+    maxIndex_ = largest;
     Touch();
     return true;
 }
@@ -310,11 +315,12 @@ bool Mesh::SetIndexBuffer(std::span<const int> indices,
 
 bool Mesh::SetIndexBuffer(std::vector<int>&& indices,
                           std::span<const SubMeshDescriptor> subMeshes) {
-    if (!IndicesValid(indices) || !RangesFit(subMeshes, indices.size())) return false;
+    int largest = -1;
+    if (!IndicesValid(indices, &largest) || !RangesFit(subMeshes, indices.size())) return false;
     std::vector<SubMeshDescriptor> ranges(subMeshes.begin(), subMeshes.end());
     indices_.swap(indices);
     subMeshes_.swap(ranges);
-    RefreshMaxIndex();
+    maxIndex_ = largest;
     Touch();
     return true;
 }

@@ -89,9 +89,23 @@ TEST_F(GltfLoaderTest, PrimitivesBecomeSubMeshesMirroredIntoEngineSpace) {
         const Vector3 face = glm::normalize(glm::cross(v[tris[k + 1]] - v[tris[k]], v[tris[k + 2]] - v[tris[k]]));
         ExpectNear(m.normals()[tris[k]], face);
     }
-    ASSERT_EQ(7u, m.tangents().size());
-    for (const Vector4& t : m.tangents()) EXPECT_NEAR(1.0f, glm::length(Vector3(t)), 1e-5f);
+    EXPECT_TRUE(m.tangents().empty()) << "no material of ours is normal-mapped, so none are made up";
     ExpectNear(Vector3(-0.5f, 0.5f, 2.5f), m.bounds().center);
+}
+
+TEST_F(GltfLoaderTest, TangentsOfTheFileAreKeptAndGapsBesideThemFilled) {
+    GltfBuilder b;
+    AddTwoPrimitiveMesh(b);
+    b.doc()["meshes"][0]["primitives"][0]["attributes"]["TANGENT"] =
+        b.Accessor(std::vector<float>{1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, -1}, kFloat, "VEC4", 3);
+    GltfModel model;
+    std::string error;
+    ASSERT_TRUE(GltfLoader::Load(Write("body.gltf", b.Text()), model, error)) << error;
+    const Mesh& m = *model.meshes[0];
+    ASSERT_EQ(7u, m.tangents().size());
+    EXPECT_EQ(Vector4(-1, 0, 0, -1), m.tangents()[0]) << "mirrored, and the bitangent's side with it";
+    EXPECT_EQ(Vector4(0, 1, 0, 1), m.tangents()[2]);
+    for (std::size_t i = 3; i < 7; ++i) EXPECT_NEAR(1.0f, glm::length(Vector3(m.tangents()[i])), 1e-5f) << "vertex " << i;
 }
 
 TEST_F(GltfLoaderTest, BinaryFileLoadsTheSame) {
