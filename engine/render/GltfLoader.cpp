@@ -80,9 +80,34 @@ struct ElementRange {
     bool normalized = false;
 };
 
+// Finds `count` tightly packed elements of `elementSize` bytes at `offset` in buffer view `view`,
+// checked to stay inside the view and its buffer (sums and products checked before they form).
+bool PackedRange(const Model& model, int view, int offset, std::size_t elementSize, std::size_t count,
+                 const unsigned char*& first, std::string& problem) {
+    if (view < 0 || view >= static_cast<int>(model.bufferViews.size())) {
+        problem = "buffer view " + std::to_string(view) + " does not exist";
+        return false;
+    }
+    const tinygltf::BufferView& v = model.bufferViews[static_cast<std::size_t>(view)];
+    if (v.buffer < 0 || v.buffer >= static_cast<int>(model.buffers.size())) {
+        problem = "buffer " + std::to_string(v.buffer) + " does not exist";
+        return false;
+    }
+    const std::vector<unsigned char>& data = model.buffers[static_cast<std::size_t>(v.buffer)].data;
+    if (offset < 0 || v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset ||
+        static_cast<std::size_t>(offset) > v.byteLength ||
+        count > (v.byteLength - static_cast<std::size_t>(offset)) / elementSize) {
+        problem = "reads past the end of its buffer view or buffer";
+        return false;
+    }
+    first = data.data() + v.byteOffset + static_cast<std::size_t>(offset);
+    return true;
+}
+
 // Validates accessor `index` as `type` (SCALAR, VEC3, ...). Sums and products are checked before
 // they are formed, so offsets near the top of the size range cannot wrap round into the buffer.
-bool Locate(const Model& model, int index, int type, ElementRange& out, std::string& problem) {
+// A sparse accessor's base values are located here; Reader::Locate lays its replacements over them.
+bool LocateBase(const Model& model, int index, int type, ElementRange& out, std::string& problem) {
     if (index < 0 || index >= static_cast<int>(model.accessors.size())) {
         problem = "accessor " + std::to_string(index) + " does not exist";
         return false;
@@ -91,10 +116,6 @@ bool Locate(const Model& model, int index, int type, ElementRange& out, std::str
     const std::string where = "accessor " + std::to_string(index) + ": ";
     if (acc.type != type) {
         problem = where + "expected " + TypeName(type) + ", found " + TypeName(acc.type);
-        return false;
-    }
-    if (acc.sparse.isSparse) {
-        problem = where + "sparse accessors are not supported";
         return false;
     }
     const int components = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(acc.type));
@@ -414,6 +435,73 @@ public:
     }
     void Warn(const std::string& where, const std::string& what) { warnings_.push_back(file_ + ": " + where + ": " + what); }
 
+    // Locates accessor `index` as `type`. A sparse accessor is made dense once: its base values
+    // (or zeros) with the listed elements replaced, every part bounds-checked like a dense one.
+    bool Locate(int index, int type, ElementRange& out, std::string& problem) {
+        if (!LocateBase(model_, index, type, out, problem)) return false;
+        const Accessor& acc = model_.accessors[static_cast<std::size_t>(index)];
+        if (!acc.sparse.isSparse) return true;
+        auto [slot, fresh] = dense_.try_emplace(index);
+        std::vector<unsigned char>& dense = slot->second;
+        const std::size_t elementSize = static_cast<std::size_t>(out.components) *
+                                        static_cast<std::size_t>(tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(out.componentType)));
+        if (fresh) {
+            const std::string where = "accessor " + std::to_string(index) + ": sparse: ";
+            const auto fail = [&](const std::string& what) {
+                dense_.erase(index);
+                problem = where + what;
+                return false;
+            };
+            const int count = acc.sparse.count;
+            if (count < 1 || static_cast<std::size_t>(count) > out.count) {
+                return fail("count " + std::to_string(count) + " is not between 1 and the accessor's " + std::to_string(out.count));
+            }
+            const int indexType = acc.sparse.indices.componentType;
+            const int indexSize = indexType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE    ? 1
+                                  : indexType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ? 2
+                                  : indexType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT   ? 4
+                                                                                        : 0;
+            if (!indexSize) return fail("indices: expected unsigned integers, found component type " + std::to_string(indexType));
+            const unsigned char* indices = nullptr;
+            const unsigned char* values = nullptr;
+            std::string part;
+            const std::size_t n = static_cast<std::size_t>(count);
+            if (!PackedRange(model_, acc.sparse.indices.bufferView, acc.sparse.indices.byteOffset, static_cast<std::size_t>(indexSize), n,
+                             indices, part)) {
+                return fail("indices: " + part);
+            }
+            if (!PackedRange(model_, acc.sparse.values.bufferView, acc.sparse.values.byteOffset, elementSize, n, values, part)) {
+                return fail("values: " + part);
+            }
+            dense.assign(out.count * elementSize, 0);
+            if (out.first) {
+                for (std::size_t i = 0; i < out.count; ++i) std::memcpy(&dense[i * elementSize], out.first + out.stride * i, elementSize);
+            }
+            std::uint32_t previous = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                std::uint32_t at = 0;
+                if (indexSize == 1) {
+                    at = indices[k];
+                } else if (indexSize == 2) {
+                    std::uint16_t u;
+                    std::memcpy(&u, indices + 2 * k, 2);
+                    at = u;
+                } else {
+                    std::memcpy(&at, indices + 4 * k, 4);
+                }
+                if (at >= out.count) {
+                    return fail("index " + std::to_string(at) + " is outside the accessor's " + std::to_string(out.count) + " elements");
+                }
+                if (k > 0 && at <= previous) return fail("indices must increase");
+                previous = at;
+                std::memcpy(&dense[at * elementSize], values + k * elementSize, elementSize);
+            }
+        }
+        out.first = dense.data();
+        out.stride = elementSize;
+        return true;
+    }
+
     bool ReadModel(GltfModel& out) {
         out.warnings.clear();
         if (!ReadNodes(out)) return false;
@@ -675,7 +763,7 @@ private:
         std::string problem;
         // Locates attribute `name` and checks it has one element per vertex (`expected`, unless SIZE_MAX).
         auto locate = [&](const std::string& name, int type, ElementRange& range, std::size_t expected) -> bool {
-            if (!Locate(model_, attr(name), type, range, problem)) return Fail(where + ".attributes." + name, problem);
+            if (!Locate(attr(name), type, range, problem)) return Fail(where + ".attributes." + name, problem);
             if (expected != SIZE_MAX && range.count != expected) {
                 return Fail(where + ".attributes." + name,
                             "has " + std::to_string(range.count) + " elements, POSITION has " + std::to_string(expected));
@@ -785,7 +873,7 @@ private:
 
         std::vector<int> source;
         if (prim.indices >= 0) {
-            if (!Locate(model_, prim.indices, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".indices", problem);
+            if (!Locate(prim.indices, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".indices", problem);
             if (!ReadIndices(range, source, problem)) {
                 return Fail(where + ".indices", "accessor " + std::to_string(prim.indices) + ": " + problem);
             }
@@ -937,7 +1025,7 @@ private:
         if (skin.inverseBindMatrices >= 0) {
             std::string problem;
             ElementRange range;
-            if (!Locate(model_, skin.inverseBindMatrices, TINYGLTF_TYPE_MAT4, range, problem)) {
+            if (!Locate(skin.inverseBindMatrices, TINYGLTF_TYPE_MAT4, range, problem)) {
                 return Fail(where + ".inverseBindMatrices", problem);
             }
             if (range.count < jointCount) {
@@ -1096,7 +1184,7 @@ private:
 
         std::string problem;
         ElementRange range;
-        if (!Locate(model_, s.input, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".input", problem);
+        if (!Locate(s.input, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".input", problem);
         std::vector<float> times(range.count);
         if (!ReadFloats(range, times.data(), problem)) return Fail(where + ".input", problem);
         if (times.empty()) return Fail(where + ".input", "has no key times");
@@ -1107,7 +1195,7 @@ private:
         }
         const bool rotation = target == "rotation";
         const int type = rotation ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3;
-        if (!Locate(model_, s.output, type, range, problem)) return Fail(where + ".output", problem);
+        if (!Locate(s.output, type, range, problem)) return Fail(where + ".output", problem);
         const std::size_t perKey = mode == Interpolation::CubicSpline ? 3 : 1;
         if (range.count != times.size() * perKey) {
             return Fail(where + ".output", "has " + std::to_string(range.count) + " values for " + std::to_string(times.size()) +
@@ -1178,6 +1266,7 @@ private:
     std::vector<int> parentOf_;
     std::vector<bool> inScene_;
     std::map<int, std::shared_ptr<Texture2D>> images_;
+    std::map<int, std::vector<unsigned char>> dense_;  // sparse accessors made dense, by accessor
     std::vector<std::string> warnings_;
 };
 

@@ -174,6 +174,81 @@ TEST_F(GltfLoaderTest, SkinnedMeshGetsWeightsBindPosesAndParentFirstBones) {
     ExpectNear(Vector3(1, -1.5f, -1), Vector3(m.bindposes()[1][3]));
 }
 
+// Vertex 1 of the triangle moved by a sparse accessor over the dense positions, and the normals
+// given only sparsely over zeros; `spoil` breaks one rule of the sparse part.
+std::string SparseTriangle(GltfBuilder& b, const std::function<void(json& sparse)>& spoil = nullptr) {
+    const int pos = b.Accessor(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}, kFloat, "VEC3", 3);
+    const std::vector<std::uint16_t> which = {1, 2};
+    const int indexView = b.View(std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(which.data()),
+                                                           reinterpret_cast<const std::uint8_t*>(which.data() + 2)));
+    const std::vector<float> moved = {5, 0, 0, 0, 7, 0};
+    const int valueView = b.View(std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(moved.data()),
+                                                           reinterpret_cast<const std::uint8_t*>(moved.data() + 6)));
+    json sparse = {{"count", 2},
+                   {"indices", {{"bufferView", indexView}, {"componentType", kUShort}}},
+                   {"values", {{"bufferView", valueView}}}};
+    if (spoil) spoil(sparse);
+    b.doc()["accessors"][static_cast<std::size_t>(pos)]["sparse"] = sparse;
+    const std::vector<std::uint8_t> one = {0};
+    const std::vector<float> up = {0, 0, 1};
+    const int normalIndex = b.View(one);
+    const int normalValue = b.View(std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(up.data()),
+                                                             reinterpret_cast<const std::uint8_t*>(up.data() + 3)));
+    b.doc()["accessors"].push_back({{"componentType", kFloat}, {"count", 3}, {"type", "VEC3"},
+                                    {"sparse", {{"count", 1},
+                                                {"indices", {{"bufferView", normalIndex}, {"componentType", kUByte}}},
+                                                {"values", {{"bufferView", normalValue}}}}}});
+    const int nrm = static_cast<int>(b.doc()["accessors"].size()) - 1;
+    b.doc()["meshes"] = json::array({{{"name", "Tri"}, {"primitives", json::array({{{"attributes", {{"POSITION", pos}, {"NORMAL", nrm}}}}})}}});
+    b.doc()["nodes"] = json::array({{{"name", "Tri"}, {"mesh", 0}}});
+    return b.Text();
+}
+
+TEST_F(GltfLoaderTest, SparseAccessorsReplaceTheirElementsOverBaseValuesOrZeros) {
+    GltfBuilder b;
+    GltfModel model;
+    std::string error;
+    ASSERT_TRUE(GltfLoader::Load(Write("sparse.gltf", SparseTriangle(b)), model, error)) << error;
+    EXPECT_TRUE(model.warnings.empty());
+    const Mesh& m = *model.meshes[0];
+    ASSERT_EQ(3, m.vertexCount());
+    ExpectNear(Vector3(0, 0, 0), m.vertices()[0]);
+    ExpectNear(Vector3(-5, 0, 0), m.vertices()[1]);
+    ExpectNear(Vector3(0, 7, 0), m.vertices()[2]);
+    ExpectNear(Vector3(0, 0, 1), m.normals()[0]);
+    EXPECT_TRUE(std::isfinite(m.normals()[1].x)) << "elements not listed start as zeros in a sparse accessor without a view";
+
+    struct Case {
+        const char* name;
+        std::function<void(json&)> spoil;
+        const char* part;
+    };
+    const Case cases[] = {
+        {"outside", [](json& s) { s["values"]["byteOffset"] = 8; }, "accessor 0: sparse: values: reads past the end"},
+        {"count", [](json& s) { s["count"] = 4; }, "accessor 0: sparse: count 4 is not between 1 and the accessor's 3"},
+        {"type", [](json& s) { s["indices"]["componentType"] = kFloat; }, "accessor 0: sparse: indices: expected unsigned integers"},
+        {"view", [](json& s) { s["indices"]["bufferView"] = 40; }, "accessor 0: sparse: indices: buffer view 40 does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GltfBuilder bad;
+        const std::string path = Write("bad.gltf", SparseTriangle(bad, c.spoil));
+        EXPECT_FALSE(GltfLoader::Load(path, model, error));
+        const std::string expected = path + ": meshes[0].primitives[0].attributes.POSITION: " + c.part;
+        EXPECT_EQ(0u, error.rfind(expected, 0)) << error;
+    }
+    // Listed elements out of range or out of order are refused too.
+    for (const auto& [which, part] : {std::pair{std::vector<std::uint16_t>{1, 3}, "index 3 is outside the accessor's 3 elements"},
+                                      std::pair{std::vector<std::uint16_t>{2, 1}, "indices must increase"}}) {
+        GltfBuilder bad;
+        const int view = bad.View(std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(which.data()),
+                                                            reinterpret_cast<const std::uint8_t*>(which.data() + 2)));
+        const std::string path = Write("order.gltf", SparseTriangle(bad, [&](json& s) { s["indices"]["bufferView"] = view; }));
+        EXPECT_FALSE(GltfLoader::Load(path, model, error));
+        EXPECT_EQ(path + ": meshes[0].primitives[0].attributes.POSITION: accessor 0: sparse: " + part, error);
+    }
+}
+
 TEST_F(GltfLoaderTest, BadFilesGiveErrorsNamingFileAndPart) {
     GltfModel model;
     std::string error;
