@@ -419,6 +419,7 @@ std::string Decode(const std::string& uri) {
 // Mesh data of one primitive, already mirrored into engine space.
 struct PrimitiveData {
     std::shared_ptr<Mesh> mesh;
+    Bounds bounds;  // of the positions
     bool hasTangents = false;
 };
 
@@ -795,7 +796,15 @@ private:
         const std::size_t n = range.count;
         auto mesh = std::make_shared<Mesh>();
         std::vector<Vector3> positions;
-        if (!vectors("POSITION", range, positions, [](Vector3& p) { p.x = -p.x; })) return false;
+        // The box is found on the same pass that mirrors the positions.
+        Vector3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+        const auto mirror = [&](Vector3& p) {
+            p.x = -p.x;
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        };
+        if (!vectors("POSITION", range, positions, mirror)) return false;
+        if (n > 0) out.bounds.SetMinMax(lo, hi);
         mesh->SetVertices(std::move(positions));
 
         bool hasNormals = false;
@@ -882,10 +891,8 @@ private:
             source.resize(n);
             for (std::size_t i = 0; i < n; ++i) source[i] = static_cast<int>(i);
         }
-        // Mirroring turns every triangle round, so the second and third corners swap. Corners are
-        // compared unsigned, as stored, so values past the int range count as too large too.
+        // Mirroring turns every triangle round, so the second and third corners swap.
         const std::size_t m = source.size();
-        std::uint32_t largest = 0;
         if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP || prim.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
             std::vector<int> tris;
             tris.reserve(m > 2 ? (m - 2) * 3 : 0);
@@ -903,21 +910,18 @@ private:
                 for (std::size_t i = 1; i + 1 < m; ++i) emit(source[0], source[i], source[i + 1]);
             }
             source.swap(tris);
-            for (int i : source) largest = std::max(largest, static_cast<std::uint32_t>(i));
         } else {
             if (m % 3 != 0) return Fail(where + ".indices", "count " + std::to_string(m) + " is not a multiple of 3");
             int* t = source.data();
-            for (std::size_t i = 0; i < m; i += 3) {
-                const int a = t[i], b = t[i + 1], c = t[i + 2];
-                largest = std::max({largest, static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b), static_cast<std::uint32_t>(c)});
-                t[i + 1] = c;
-                t[i + 2] = b;
-            }
+            for (std::size_t i = 0; i < m; i += 3) std::swap(t[i + 1], t[i + 2]);
         }
-        if (m > 0 && largest >= n) {
-            return Fail(where + ".indices", "index " + std::to_string(largest) + " is outside the " + std::to_string(n) + " vertices");
+        // The mesh checks every corner as it takes them and leaves a refused list as it was; only
+        // a refusal needs the culprit found.
+        if (!mesh->SetTriangles(std::move(source))) {
+            std::uint32_t bad = 0;
+            for (int i : source) bad = std::max(bad, static_cast<std::uint32_t>(i));  // stored unsigned
+            return Fail(where + ".indices", "index " + std::to_string(bad) + " is outside the " + std::to_string(n) + " vertices");
         }
-        mesh->SetTriangles(std::move(source));
         if (!hasNormals) mesh->RecalculateNormals();
         out.mesh = std::move(mesh);
         return true;
@@ -927,6 +931,7 @@ private:
         const tinygltf::Mesh& src = model_.meshes[static_cast<std::size_t>(meshIndex)];
         if (src.primitives.empty()) return Fail(Index("meshes", static_cast<std::size_t>(meshIndex)), "has no primitives");
         std::vector<CombineInstance> parts;
+        Bounds firstBounds;
         bool allTangents = true, anyTangents = false;
         for (std::size_t p = 0; p < src.primitives.size(); ++p) {
             PrimitiveData data;
@@ -934,6 +939,7 @@ private:
             allTangents &= data.hasTangents;
             anyTangents |= data.hasTangents;
             parts.push_back({data.mesh, 0, Matrix4x4(1.0f)});
+            if (p == 0) firstBounds = data.bounds;
             const int material = src.primitives[p].material;
             if (material >= static_cast<int>(model_.materials.size())) {
                 return Fail(Index("meshes", static_cast<std::size_t>(meshIndex)) + Index(".primitives", p) + ".material",
@@ -951,11 +957,11 @@ private:
         std::shared_ptr<Mesh> mesh;
         if (parts.size() == 1) {
             mesh = std::move(parts.front().mesh);
+            mesh->SetBounds(firstBounds);
         } else {
             mesh = std::make_shared<Mesh>();
-            mesh->CombineMeshes(parts, false, false);
+            mesh->CombineMeshes(parts, false, false);  // bounds included
         }
-        mesh->RecalculateBounds();
         mesh->name = src.name;
         out = std::move(mesh);
         return true;
@@ -1278,14 +1284,23 @@ bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string
     return true;
 }
 
+// Name given to a .glb's binary chunk so the glTF reader takes it over as buffer 0 without a copy.
+constexpr const char* kBinaryChunk = "contort-binary-chunk.bin";
+
 // File access of the glTF reader (external buffers), kept inside the asset root.
 struct FileGuard {
     std::string root;
-    std::string refused;  // the first path refused, for the error message
+    std::string refused;                        // the first path refused, for the error message
+    std::vector<unsigned char>* chunk = nullptr;  // a .glb's binary chunk, handed over once
 };
+
+bool IsChunk(const std::string& path, const FileGuard& guard) {
+    return guard.chunk && fs::path(path).filename() == kBinaryChunk;
+}
 
 bool GuardedExists(const std::string& path, void* user) {
     auto* guard = static_cast<FileGuard*>(user);
+    if (IsChunk(path, *guard)) return true;
     if (!Reader::Inside(fs::path(path).lexically_normal(), guard->root)) {
         if (guard->refused.empty()) guard->refused = path;
         return false;
@@ -1297,16 +1312,28 @@ bool GuardedExists(const std::string& path, void* user) {
 std::string KeepPath(const std::string& path, void*) { return path; }
 
 bool GuardedRead(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
+    auto* guard = static_cast<FileGuard*>(user);
+    if (IsChunk(path, *guard)) {
+        out->swap(*guard->chunk);
+        guard->chunk = nullptr;
+        return true;
+    }
     if (!GuardedExists(path, user)) {
         if (err) *err += "cannot read \"" + path + "\"\n";
         return false;
     }
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (ec || !in) {
         if (err) *err += "cannot read \"" + path + "\"\n";
         return false;
     }
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    out->resize(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(out->size()))) {
+        if (err) *err += "cannot read \"" + path + "\"\n";
+        return false;
+    }
     return true;
 }
 
@@ -1348,16 +1375,88 @@ bool CheckUris(const std::string& file, const std::string& text, const std::stri
 
 namespace {
 
-bool LoadBytes(const unsigned char* bytes, std::size_t count, const std::string& path, GltfModel& model,
-               std::string& error, const std::string& root) {
+// A .glb taken apart: its JSON text and its binary chunk (empty when it has none).
+struct GlbChunks {
+    std::string json;
+    std::vector<unsigned char> bin;
+};
+
+// Reads the chunks of a .glb of `total` bytes through `read(destination, bytes)`, which takes the
+// file's bytes in order; every length is checked against what is there before anything is read.
+template <class Read>
+bool SplitGlb(std::size_t total, Read read, GlbChunks& out, std::string& problem) {
+    const auto u32 = [](const unsigned char* p) {
+        return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    };
+    unsigned char head[20];
+    if (total < sizeof head || !read(head, sizeof head)) {
+        problem = "too short for a binary glTF header";
+        return false;
+    }
+    if (u32(head + 4) != 2) {
+        problem = "binary glTF version " + std::to_string(u32(head + 4)) + " is not 2";
+        return false;
+    }
+    const std::size_t length = std::min<std::size_t>(u32(head + 8), total);
+    const std::size_t jsonLength = u32(head + 12);
+    if (u32(head + 16) != 0x4E4F534Au || jsonLength > length - sizeof head) {
+        problem = "the first chunk is not a JSON chunk inside the file";
+        return false;
+    }
+    out.json.resize(jsonLength);
+    if (!read(out.json.data(), jsonLength)) {
+        problem = "the JSON chunk cannot be read";
+        return false;
+    }
+    const std::size_t rest = length - sizeof head - jsonLength;
+    if (rest < 8) return true;  // no binary chunk
+    unsigned char chunk[8];
+    if (!read(chunk, sizeof chunk)) {
+        problem = "the binary chunk cannot be read";
+        return false;
+    }
+    const std::size_t binLength = u32(chunk);
+    if (u32(chunk + 4) != 0x004E4942u || binLength > rest - 8) {
+        problem = "the second chunk is not a binary chunk inside the file";
+        return false;
+    }
+    out.bin.resize(binLength);
+    if (!read(out.bin.data(), binLength)) {
+        problem = "the binary chunk cannot be read";
+        return false;
+    }
+    return true;
+}
+
+bool LoadDocument(std::string text, std::vector<unsigned char>* chunk, const std::string& path, GltfModel& model,
+                  std::string& error, const std::string& root) {
     try {
-        const bool binary = count >= 4 && std::memcmp(bytes, "glTF", 4) == 0;
         std::string baseDir = fs::path(path).parent_path().string();
         if (baseDir.empty()) baseDir = ".";
         FileGuard guard{root.empty() ? baseDir : root, {}};
-        if (!binary) {
-            const std::string text(reinterpret_cast<const char*>(bytes), count);
+        if (!chunk) {
             if (!CheckUris(path, text, baseDir, guard.root, error)) return false;
+        } else if (!chunk->empty()) {
+            // Buffer 0 without a name is the binary chunk: named here, the reader asks for it by
+            // that name and takes the bytes over instead of copying them.
+            nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+            auto buffers = doc.is_object() ? doc.find("buffers") : doc.end();
+            if (doc.is_object() && buffers != doc.end() && buffers->is_array() && !buffers->empty() &&
+                (*buffers)[0].is_object() && !(*buffers)[0].contains("uri")) {
+                nlohmann::json& first = (*buffers)[0];
+                const auto bytes = first.find("byteLength");
+                if (bytes != first.end() && bytes->is_number_unsigned()) {
+                    if (bytes->get<std::uint64_t>() > chunk->size()) {
+                        error = path + ": buffers[0].byteLength " + std::to_string(bytes->get<std::uint64_t>()) +
+                                " is more than the " + std::to_string(chunk->size()) + " bytes of the binary chunk";
+                        return false;
+                    }
+                    chunk->resize(static_cast<std::size_t>(bytes->get<std::uint64_t>()));  // the chunk's padding goes
+                    first["uri"] = kBinaryChunk;
+                    guard.chunk = chunk;
+                    text = doc.dump();
+                }
+            }
         }
 
         tinygltf::TinyGLTF loader;
@@ -1365,9 +1464,8 @@ bool LoadBytes(const unsigned char* bytes, std::size_t count, const std::string&
         loader.SetFsCallbacks(tinygltf::FsCallbacks{&GuardedExists, &KeepPath, &GuardedRead, &RefuseWrite, &guard});
         tinygltf::Model gltf;
         std::string err, warn;
-        const unsigned int size = static_cast<unsigned int>(std::min<std::size_t>(count, UINT32_MAX));
-        const bool ok = binary ? loader.LoadBinaryFromMemory(&gltf, &err, &warn, bytes, size, baseDir)
-                               : loader.LoadASCIIFromString(&gltf, &err, &warn, reinterpret_cast<const char*>(bytes), size, baseDir);
+        const unsigned int size = static_cast<unsigned int>(std::min<std::size_t>(text.size(), UINT32_MAX));
+        const bool ok = loader.LoadASCIIFromString(&gltf, &err, &warn, text.data(), size, baseDir);
         if (!ok) {
             if (!guard.refused.empty()) {
                 error = path + ": \"" + guard.refused + "\" lies outside the asset folder";
@@ -1404,19 +1502,61 @@ bool GltfLoader::Load(const std::string& path, GltfModel& model, std::string& er
     }
     std::ifstream in(path, std::ios::binary);
     const auto size = fs::file_size(path, ec);
-    // Read into storage that is not zero-filled first: the file overwrites every byte anyway.
     const std::size_t count = ec ? 0 : static_cast<std::size_t>(size);
-    const std::unique_ptr<unsigned char[]> bytes(new unsigned char[std::max<std::size_t>(count, 1)]);
-    if (ec || !in.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(count))) {
+    char magic[4] = {};
+    if (ec || !in || (count >= 4 && !in.read(magic, 4))) {
         error = path + ": cannot be read";
         return false;
     }
-    return LoadBytes(bytes.get(), count, path, model, error, root);
+    if (count >= 4 && std::memcmp(magic, "glTF", 4) == 0) {
+        // Each chunk is read straight into the storage it is used from.
+        GlbChunks chunks;
+        std::string problem;
+        bool first = true;
+        const auto read = [&](void* to, std::size_t n) {
+            char* dst = static_cast<char*>(to);
+            if (first) {  // the magic is already in
+                std::memcpy(dst, magic, 4);
+                dst += 4;
+                n -= 4;
+                first = false;
+            }
+            return static_cast<bool>(in.read(dst, static_cast<std::streamsize>(n)));
+        };
+        if (!SplitGlb(count, read, chunks, problem)) {
+            error = path + ": not a readable glTF file (" + problem + ")";
+            return false;
+        }
+        return LoadDocument(std::move(chunks.json), &chunks.bin, path, model, error, root);
+    }
+    std::string text(count, '\0');
+    std::memcpy(text.data(), magic, std::min<std::size_t>(count, 4));
+    if (count > 4 && !in.read(text.data() + 4, static_cast<std::streamsize>(count - 4))) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    return LoadDocument(std::move(text), nullptr, path, model, error, root);
 }
 
 bool GltfLoader::LoadFromMemory(const std::vector<unsigned char>& bytes, const std::string& path, GltfModel& model,
                                 std::string& error, const std::string& root) {
-    return LoadBytes(bytes.data(), bytes.size(), path, model, error, root);
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0) {
+        GlbChunks chunks;
+        std::string problem;
+        std::size_t at = 0;
+        const auto read = [&](void* to, std::size_t n) {
+            if (n > bytes.size() - at) return false;
+            std::memcpy(to, bytes.data() + at, n);
+            at += n;
+            return true;
+        };
+        if (!SplitGlb(bytes.size(), read, chunks, problem)) {
+            error = path + ": not a readable glTF file (" + problem + ")";
+            return false;
+        }
+        return LoadDocument(std::move(chunks.json), &chunks.bin, path, model, error, root);
+    }
+    return LoadDocument(std::string(bytes.begin(), bytes.end()), nullptr, path, model, error, root);
 }
 
 }  // namespace engine

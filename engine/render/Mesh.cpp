@@ -173,14 +173,31 @@ std::vector<int> Mesh::GetTriangles(int submesh) const {
 }
 
 bool Mesh::IndicesValid(std::span<const int> indices, int* largest) const {
-    // One pass for the extremes, without an early exit, so large index lists check quickly.
-    int lo = 0, hi = -1;
-    for (int i : indices) {
-        lo = std::min(lo, i);
-        hi = std::max(hi, i);
+    // One pass for the extremes with no early exit, eight lanes at a time so the compiler can
+    // keep them in vector registers: a large mesh's indices check at memory speed.
+    constexpr std::size_t kLanes = 8;
+    int lo[kLanes], hi[kLanes];
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        lo[k] = 0;
+        hi[k] = -1;
     }
-    if (largest) *largest = hi;
-    return lo >= 0 && hi < vertexCount();
+    const int* p = indices.data();
+    const std::size_t n = indices.size();
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            lo[k] = std::min(lo[k], p[i + k]);
+            hi[k] = std::max(hi[k], p[i + k]);
+        }
+    }
+    for (; i < n; ++i) {
+        lo[0] = std::min(lo[0], p[i]);
+        hi[0] = std::max(hi[0], p[i]);
+    }
+    const int least = *std::min_element(lo, lo + kLanes);
+    const int most = *std::max_element(hi, hi + kLanes);
+    if (largest) *largest = most;
+    return least >= 0 && most < vertexCount();
 }
 
 void Mesh::RefreshMaxIndex() {
