@@ -1,5 +1,7 @@
 #include "engine/render/GltfLoader.h"
 
+#include "engine/anim/AnimationClip.h"
+
 #include "support/GltfBuilder.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +249,64 @@ TEST_F(GltfLoaderTest, SparseAccessorsReplaceTheirElementsOverBaseValuesOrZeros)
         EXPECT_FALSE(GltfLoader::Load(path, model, error));
         EXPECT_EQ(path + ": meshes[0].primitives[0].attributes.POSITION: accessor 0: sparse: " + part, error);
     }
+}
+
+// One bone animated on all three channels: scale linear, translation and rotation as cubic
+// splines whose tangents must be mirrored with their values.
+TEST_F(GltfLoaderTest, AnimationChannelsKeepTheirInterpolationAndMirrorTangentsWithValues) {
+    GltfBuilder b;
+    const int pos = b.Accessor(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}, kFloat, "VEC3", 3);
+    b.doc()["meshes"] = json::array({{{"name", "Tri"}, {"primitives", json::array({{{"attributes", {{"POSITION", pos}}}}})}}});
+    b.doc()["nodes"] = json::array({{{"name", "Rig"}, {"children", {1}}}, {{"name", "Arm"}, {"mesh", 0}}});
+    const float h = std::sqrt(0.5f);
+    const int scaleTimes = b.Accessor(std::vector<float>{0, 2}, kFloat, "SCALAR", 2);
+    const int scales = b.Accessor(std::vector<float>{1, 1, 1, 3, 1, 1}, kFloat, "VEC3", 2);
+    const int times = b.Accessor(std::vector<float>{0, 1}, kFloat, "SCALAR", 2);
+    // Per key: in-tangent, value, out-tangent. Leaving (0, 0, 0) with slope (2, 2, 0) towards (1, 1, 0).
+    const int moves = b.Accessor(std::vector<float>{0, 0, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}, kFloat, "VEC3", 6);
+    // From no turn to 90 degrees about the file's +z, flat at both ends; the first key's
+    // out-tangent only checks its mirroring.
+    const int turns = b.Accessor(std::vector<float>{0, 0, 0, 0, 0, 0, 0, 1, 0.5f, 0.25f, 0.125f, 0,  //
+                                                    0, 0, 0, 0, 0, 0, h, h, 0, 0, 0, 0},
+                                 kFloat, "VEC4", 6);
+    b.doc()["animations"] = json::array({{{"name", "Grow"},
+                                          {"samplers", json::array({{{"input", scaleTimes}, {"output", scales}},
+                                                                    {{"input", times}, {"output", moves}, {"interpolation", "CUBICSPLINE"}},
+                                                                    {{"input", times}, {"output", turns}, {"interpolation", "CUBICSPLINE"}}})},
+                                          {"channels", json::array({{{"sampler", 0}, {"target", {{"node", 1}, {"path", "scale"}}}},
+                                                                    {{"sampler", 1}, {"target", {{"node", 1}, {"path", "translation"}}}},
+                                                                    {{"sampler", 2}, {"target", {{"node", 1}, {"path", "rotation"}}}}})}}});
+    GltfModel model;
+    std::string error;
+    ASSERT_TRUE(GltfLoader::Load(Write("grow.gltf", b.Text()), model, error)) << error;
+    ASSERT_EQ(1u, model.clips.size());
+    const AnimationClip& clip = *model.clips[0];
+    EXPECT_EQ("Grow", clip.name);
+    EXPECT_FLOAT_EQ(2.0f, clip.length) << "the longest channel";
+    ASSERT_EQ(1u, clip.curves.size()) << "one curve per node, whatever its channels";
+    const BoneCurve& arm = clip.curves[0];
+    EXPECT_EQ("Rig/Arm", arm.path);
+
+    EXPECT_EQ(Interpolation::Linear, arm.scaleMode);
+    ExpectNear(Vector3(2, 1, 1), AnimationClip::Evaluate(arm.scale, 1.0f, arm.scaleMode));  // scale is not mirrored
+
+    EXPECT_EQ(Interpolation::CubicSpline, arm.positionMode);
+    ASSERT_EQ(2u, arm.position.size()) << "three values per key make one key";
+    ExpectNear(Vector3(-1, 1, 0), arm.position[1].value);
+    ExpectNear(Vector3(-2, 2, 0), arm.position[0].outTangent);
+    // Hermite halfway: 0.125 × slope + 0.5 × end = 0.75 on each axis, x mirrored.
+    ExpectNear(Vector3(-0.75f, 0.75f, 0), AnimationClip::Evaluate(arm.position, 0.5f, arm.positionMode));
+
+    EXPECT_EQ(Interpolation::CubicSpline, arm.rotationMode);
+    ASSERT_EQ(2u, arm.orientation.size());
+    EXPECT_EQ(Vector4(0.5f, -0.25f, -0.125f, 0), arm.orientation[0].outTangent);
+    // With flat ends the blend weight is 3u² - 2u³ (0.15625 at a quarter), not the slerp's u.
+    const float s = 0.15625f;
+    const float angle = 2.0f * std::atan2(s * h, (1.0f - s) + s * h) * 180.0f / 3.14159265f;
+    std::vector<QuaternionKey> flat = arm.orientation;
+    flat[0].outTangent = Vector4(0.0f);
+    EXPECT_TRUE(Math::Equal(Math::AngleAxis(-angle, Vector3(0, 0, 1)), AnimationClip::Evaluate(flat, 0.25f, arm.rotationMode)))
+        << "turned the other way round by the mirror";
 }
 
 TEST_F(GltfLoaderTest, BadFilesGiveErrorsNamingFileAndPart) {
