@@ -43,3 +43,12 @@ else
   node "$here/tests/web/web_test.js" --site "${CONTORT_WEB_BUILD_DIR:-$here/build-web}/site" \
     --native "$build/contort" --assets "$here/assets"
 fi
+
+# The vector fast paths' bit-exact tests built for WebAssembly (SIMD128), run under node.
+wasm_status=0
+"$here/scripts/wasm-test.sh" || wasm_status=$?
+if [ "$wasm_status" -eq 3 ]; then
+  echo "test.sh: emscripten cannot be installed on this machine: the WebAssembly test is skipped"
+elif [ "$wasm_status" -ne 0 ]; then
+  exit "$wasm_status"
+fi
