@@ -13,6 +13,7 @@
 #include "engine/audio/AudioOutput.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/UISystem.h"
 #include "engine/render/DebugOverlay.h"
 #include "engine/render/RenderSystem.h"
@@ -152,6 +153,9 @@ int App::Init(const AppOptions& options) {
         std::cerr << "contort: the scene \"" << options.scene << "\" could not be loaded\n";
         return 1;
     }
+    // The collision world's pools cost milliseconds to set up: at start-up, not on the frame
+    // the first level's colliders appear.
+    scene_->Get<PhysicsWorld>();
     return 0;
 }
 
