@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The difficulty curve: plays every level of the list (runner and hide-and-seek) with the human
-# model of the bot (--autoplay human) over 20 seeds, and once with a player who does nothing,
-# then prints a table (level, id, kind, median length in seconds, win rate, the idle player's
+# model of the bot (--autoplay human) over 20 seeds, and once with a player who does nothing
+# (one tap, which starts a runner level's run, and never a touch again), then prints a table (level, id, kind, median length in seconds, win rate, the idle player's
 # result), checks the curve's targets and draws it as a PNG. A report, not a test.
 # usage (from anywhere): scripts/difficulty-report.sh [BUILD_DIR] [--check] [--png FILE] [-- extra contort options]
 #   --check     exit 1 when a target is missed (default: exit 0 either way)
@@ -39,7 +39,7 @@ for o in json.load(open(root + "/Scenes/Main.json"))["objects"]:
                 cfg = json.load(open("%s/LevelConfig/Level%05d.json" % (root, lid)))
                 print(i, lid, cfg.get("LevelGameplay", "Runner"))
 PY
-: >"$work/idle.json"
+printf '{"frame": 10, "action": "down", "x": 360, "y": 300}\n{"frame": 12, "action": "up", "x": 360, "y": 300}\n' >"$work/idle.json"
 printf '%s\n' "${extra[@]}" >"$work/extra"
 
 play() {  # player index id kind seed: prints "player index id kind seed result seconds"
@@ -60,19 +60,30 @@ c.commit()" "$d"
     idle) who=(--input "$work/idle.json") ;;
   esac
   "$exe" --headless --assets "$assets" --data-dir "$d" --seed "$seed" --frames "$frames" --level $((index + 1)) \
-    --trace "$d/trace.ndjson" "${who[@]}" >"$d/out.txt" 2>&1 || true
+    --trace "$d/trace.ndjson" "${who[@]}" >"$d/out.txt" 2>&1 &
+  # The trace is written frame by frame: once the level has ended the rest of the run is not needed.
+  local pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    if grep -q '"game_finished"' "$d/trace.ndjson" 2>/dev/null; then kill "$pid" 2>/dev/null || true; break; fi
+    sleep 0.2
+  done
+  wait "$pid" 2>/dev/null || true
   # The first level's end in the trace: who won, and when.
   python3 - "$d/trace.ndjson" "$frames" <<'PY' | sed "s/^/$player $index $id $kind $seed /"
 import json, sys
-try:
-    for line in open(sys.argv[1]):
-        e = json.loads(line)
-        if e.get("type") == "analytics" and e.get("event") == "game_finished":
-            print("won" if e.get("completed") else "lost", round(e.get("t", 0.0), 2)); break
-    else:
-        print("unfinished", int(sys.argv[2]) / 30)
-except (OSError, ValueError):
-    print("unfinished", int(sys.argv[2]) / 30)
+def first_end(path):
+    try:
+        for line in open(path):
+            try:
+                e = json.loads(line)
+            except ValueError:
+                continue  # a line cut short by the stop
+            if e.get("type") == "analytics" and e.get("event") == "game_finished":
+                return "won" if e.get("completed") else "lost", round(e.get("t", 0.0), 2)
+    except OSError:
+        pass
+    return "unfinished", int(sys.argv[2]) / 30
+print(*first_end(sys.argv[1]))
 PY
   rm -rf "$d"
 }
