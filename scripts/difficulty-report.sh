@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The difficulty curve: plays every level of the list (runner and hide-and-seek) with the human
+# model of the bot (--autoplay human) over 20 seeds, and once with a player who does nothing
+# (one tap, which starts a runner level's run, and never a touch again), then prints a table (level, id, kind, median length in seconds, win rate, the idle player's
+# result), checks the curve's targets and draws it as a PNG. A report, not a test.
+# usage (from anywhere): scripts/difficulty-report.sh [BUILD_DIR] [--check] [--png FILE] [-- extra contort options]
+#   --check     exit 1 when a target is missed (default: exit 0 either way)
+#   --png FILE  where the plot goes (default: BUILD_DIR/difficulty.png)
+# The runs go in parallel, one per core.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$here/build"
+check=() png="" extra=()
+if [ $# -gt 0 ] && [ "${1:0:1}" != "-" ]; then build="$1"; shift; fi
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --check) check=(--check); shift ;;
+    --png) [ $# -ge 2 ] || { echo "difficulty-report: --png needs a file" >&2; exit 2; }; png="$2"; shift 2 ;;
+    --) shift; extra=("$@"); break ;;
+    *) echo "difficulty-report: unexpected \"$1\" (usage: scripts/difficulty-report.sh [BUILD_DIR] [--check] [--png FILE] [-- contort options])" >&2; exit 2 ;;
+  esac
+done
+png="${png:-$build/difficulty.png}"
+exe="$build/contort" report="$build/difficulty_report"
+[ -x "$exe" ] && [ -x "$report" ] || { echo "difficulty-report: no $exe or $report (build first)" >&2; exit 2; }
+assets="$here/assets"
+seeds=20
+frames=2700  # 90 s: time enough to finish any level
+work=$(mktemp -d "${TMPDIR:-/tmp}/difficulty-report.$$.XXXXXX"); trap 'rm -rf "$work"' EXIT
+
+# The level list as "index id kind" lines.
+python3 - "$assets" >"$work/levels" <<'PY'
+import json, sys
+root = sys.argv[1]
+for o in json.load(open(root + "/Scenes/Main.json"))["objects"]:
+    for c in o.get("components", []):
+        if c.get("type") == "GameManager":
+            for i, lid in enumerate(c["levels"]):
+                cfg = json.load(open("%s/LevelConfig/Level%05d.json" % (root, lid)))
+                print(i, lid, cfg.get("LevelGameplay", "Runner"))
+PY
+printf '{"frame": 10, "action": "down", "x": 360, "y": 300}\n{"frame": 12, "action": "up", "x": 360, "y": 300}\n' >"$work/idle.json"
+printf '%s\n' "${extra[@]}" >"$work/extra"
+
+play() {  # player index id kind seed: prints "player index id kind seed result seconds"
+  local player=$1 index=$2 id=$3 kind=$4 seed=$5 d="$work/run.$1.$2.$5"
+  mkdir -p "$d"
+  # The tutorial's hints are for a first session, not for a measured one.
+  python3 -c "
+import sqlite3, sys
+c = sqlite3.connect(sys.argv[1] + '/store.sqlite')
+c.execute('CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)')
+c.execute('INSERT INTO kv VALUES (?, ?)', ('tutorialWasDisplayed', 1))
+c.commit()" "$d"
+  local who=() more=()
+  mapfile -t more <"$work/extra"
+  [ "${#more[@]}" -gt 0 ] && [ -z "${more[0]}" ] && more=()
+  case $player in
+    human) who=(--autoplay human "${more[@]}") ;;
+    idle) who=(--input "$work/idle.json") ;;
+  esac
+  "$exe" --headless --assets "$assets" --data-dir "$d" --seed "$seed" --frames "$frames" --level $((index + 1)) \
+    --trace "$d/trace.ndjson" "${who[@]}" >"$d/out.txt" 2>&1 &
+  # The trace is written frame by frame: once the level has ended the rest of the run is not needed.
+  local pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    if grep -q '"game_finished"' "$d/trace.ndjson" 2>/dev/null; then kill "$pid" 2>/dev/null || true; break; fi
+    sleep 0.2
+  done
+  wait "$pid" 2>/dev/null || true
+  # The first level's end in the trace: who won, and when.
+  python3 - "$d/trace.ndjson" "$frames" <<'PY' | sed "s/^/$player $index $id $kind $seed /"
+import json, sys
+def first_end(path):
+    try:
+        for line in open(path):
+            try:
+                e = json.loads(line)
+            except ValueError:
+                continue  # a line cut short by the stop
+            if e.get("type") == "analytics" and e.get("event") == "game_finished":
+                return "won" if e.get("completed") else "lost", round(e.get("t", 0.0), 2)
+    except OSError:
+        pass
+    return "unfinished", int(sys.argv[2]) / 30
+print(*first_end(sys.argv[1]))
+PY
+  rm -rf "$d"
+}
+export -f play; export exe assets frames work
+
+while read -r index id kind; do
+  for ((s = 1; s <= seeds; s++)); do echo "human $index $id $kind $s"; done
+  echo "idle $index $id $kind 1"
+done <"$work/levels" | xargs -P "$(nproc)" -L 1 bash -c 'play "$@"' _ >"$work/results"
+
+"$report" "$work/results" --png "$png" "${check[@]}"

@@ -1,0 +1,95 @@
+// contort --validate on copies of the game's assets, each broken in one way a level designer might.
+
+#include "ScenarioRun.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+namespace {
+
+nlohmann::json ReadJson(const ScenarioRun& run, const std::string& file) {
+    std::ifstream in(std::filesystem::path(run.assets) / file);
+    return nlohmann::json::parse(in);
+}
+
+void Edit(ScenarioRun& run, const std::string& file, const std::function<void(nlohmann::json&)>& change) {
+    nlohmann::json j = ReadJson(run, file);
+    change(j);
+    run.WriteAsset(file, j.dump(1));
+}
+
+struct BrokenCase {
+    const char* what;
+    std::function<std::string(ScenarioRun&)> breakIt;  ///< Returns the start of the line expected.
+    const char* message;                               ///< Part of that line's message.
+};
+
+}  // namespace
+
+TEST(ValidateScenario, EachBreakIsOneLineNamingFileAndPath) {
+    const std::vector<BrokenCase> cases = {
+        {"a missing template",
+         [](ScenarioRun& run) {
+             Edit(run, "Levels/Level00001/Section00.json", [](auto& j) { j["children"][3]["template"] = "Templates/Gone"; });
+             return std::string("Levels/Level00001/Section00.json: /children/3/template: ");
+         },
+         "no template at \"Templates/Gone\""},
+        {"a hole in the track between two sections",
+         [](ScenarioRun& run) {
+             // The bent section after the first run moves 3 on: its floor starts 2 past the run's end.
+             Edit(run, "Levels/Level00001/Section01.json", [](auto& j) { j["position"] = {0.0, 0.0, 63.0}; });
+             return std::string("Levels/Level00001/Section01.json: /: ");
+         },
+         "a hole in the track between Levels/Level00001/Section00.json"},
+        {"an obstacle row with no way through",
+         [](ScenarioRun& run) {
+             std::size_t index = 0;
+             Edit(run, "Levels/Level00001/Section00.json", [&](auto& j) {
+                 index = j["children"].size();
+                 j["children"].push_back({{"template", "Templates/Wall"}, {"position", {0.6, 1.1, 6.0}}, {"scale", {3.2, 2.2, 0.6}}});
+                 j["children"].push_back({{"template", "Templates/CutterBlade"}, {"position", {-1.6, 0.8, 6.2}}});
+             });
+             return "Levels/Level00001/Section00.json: /children/" + std::to_string(index) + ": ";
+         },
+         "no way through the obstacle row"},
+        {"a removed run-out and end zones",
+         [](ScenarioRun& run) {
+             Edit(run, "Levels/Level00004/Section06.json", [](auto& j) { j["children"] = nlohmann::json::array(); });
+             return std::string("Levels/Level00004/Section06.json: /: ");
+         },
+         "a fall in the last bent section (Levels/Level00004/Section05.json)"},
+        {"a level list naming a missing config",
+         [](ScenarioRun& run) {
+             nlohmann::json scene = run.LoadScene();
+             auto& levels = scene["objects"][0]["components"][0]["levels"];
+             const std::size_t index = levels.size();
+             levels.push_back(99);
+             run.SaveScene(scene);
+             return "Scenes/Main.json: /objects/0/components/0/levels/" + std::to_string(index) + ": ";
+         },
+         "level 99 has no LevelConfig/Level00099.json"},
+        {"bad JSON",
+         [](ScenarioRun& run) {
+             run.WriteAsset("LevelConfig/Level00002.json", "{\"LevelGameplay\": \"Runner\",\n");
+             return std::string("LevelConfig/Level00002.json: /: ");
+         },
+         "not valid JSON"},
+    };
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScenarioRun run;
+        run.UseAssetsCopy();
+        const std::string start = c.breakIt(run);
+        run.extraArgs = {"--validate"};
+        EXPECT_EQ(run.Run(1), 2) << run.output;
+        bool found = false;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(start, 0) == 0 && line.find(c.message) != std::string::npos) found = true;
+        EXPECT_TRUE(found) << "no line starting \"" << start << "\" and saying \"" << c.message << "\" in:\n" << run.output;
+        // The one thing broken is the only thing reported.
+        EXPECT_NE(run.output.find("contort: --validate: 1 problem\n"), std::string::npos) << run.output;
+    }
+}
