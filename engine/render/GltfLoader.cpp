@@ -1458,16 +1458,6 @@ private:
     std::string file_;
 };
 
-// The JSON part of a text or binary model file, or empty when there is none to check.
-std::string JsonPart(const std::vector<unsigned char>& bytes, bool binary) {
-    if (!binary) return std::string(bytes.begin(), bytes.end());
-    if (bytes.size() < 20 || std::memcmp(bytes.data() + 16, "JSON", 4) != 0) return {};
-    std::uint32_t length = 0;
-    std::memcpy(&length, bytes.data() + 12, 4);
-    if (length > bytes.size() - 20) return {};
-    return std::string(bytes.begin() + 20, bytes.begin() + 20 + static_cast<std::ptrdiff_t>(length));
-}
-
 bool CheckNumbers(const std::string& file, const std::string& text, std::string& error) {
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded()) {
@@ -1574,7 +1564,7 @@ bool LoadDocument(std::string text, std::vector<unsigned char>* chunk, const std
                 }
             }
         }
-        if (!CheckNumbers(path, JsonPart(bytes, binary), error)) return false;
+        if (!CheckNumbers(path, text, error)) return false;
 
         tinygltf::TinyGLTF loader;
         loader.SetImageLoader(&KeepImageBytes, nullptr);

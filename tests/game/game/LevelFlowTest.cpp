@@ -146,7 +146,9 @@ TEST_F(FlowWorld, OnlyAnObjectNamedSectionSomethingWithAnEndZoneWinsTheFall) {
         EXPECT_EQ(player->playerState == PlayerStateEnum::Dancing, r.wins);
         const bool ended = gm->stateMachine()->currentState() == gm->EndLevelState();
         EXPECT_EQ(ended, r.wins);
-        if (ended) EXPECT_EQ(gm->EndLevelState()->endLevelReason, EndLevelReasonEnum::Success);
+        if (ended) {
+            EXPECT_EQ(gm->EndLevelState()->endLevelReason, EndLevelReasonEnum::Success);
+        }
         engine::Destroy(zone);
     }
 }
