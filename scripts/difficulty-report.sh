@@ -3,27 +3,28 @@
 # model of the bot (--autoplay human) over 20 seeds, and once with a player who does nothing
 # (one tap, which starts a runner level's run, and never a touch again), then prints a table (level, id, kind, median length in seconds, win rate, the idle player's
 # result), checks the curve's targets and draws it as a PNG. A report, not a test.
-# usage (from anywhere): scripts/difficulty-report.sh [BUILD_DIR] [--check] [--png FILE] [-- extra contort options]
-#   --check     exit 1 when a target is missed (default: exit 0 either way)
-#   --png FILE  where the plot goes (default: BUILD_DIR/difficulty.png)
+# usage (from anywhere): scripts/difficulty-report.sh [BUILD_DIR] [--check] [--png FILE] [--assets DIR] [-- extra contort options]
+#   --check       exit 1 when a target is missed (default: exit 0 either way)
+#   --png FILE    where the plot goes (default: BUILD_DIR/difficulty.png)
+#   --assets DIR  the levels to play (default: this checkout's assets/)
 # The runs go in parallel, one per core.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$here/build"
-check=() png="" extra=()
+check=() png="" extra=() assets="$here/assets"
 if [ $# -gt 0 ] && [ "${1:0:1}" != "-" ]; then build="$1"; shift; fi
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) check=(--check); shift ;;
     --png) [ $# -ge 2 ] || { echo "difficulty-report: --png needs a file" >&2; exit 2; }; png="$2"; shift 2 ;;
+    --assets) [ -d "${2:-}" ] || { echo "difficulty-report: --assets needs a folder" >&2; exit 2; }; assets="$(cd "$2" && pwd)"; shift 2 ;;
     --) shift; extra=("$@"); break ;;
-    *) echo "difficulty-report: unexpected \"$1\" (usage: scripts/difficulty-report.sh [BUILD_DIR] [--check] [--png FILE] [-- contort options])" >&2; exit 2 ;;
+    *) echo "difficulty-report: unexpected \"$1\" (usage: scripts/difficulty-report.sh [BUILD_DIR] [--check] [--png FILE] [--assets DIR] [-- contort options])" >&2; exit 2 ;;
   esac
 done
 png="${png:-$build/difficulty.png}"
 exe="$build/contort" report="$build/difficulty_report"
 [ -x "$exe" ] && [ -x "$report" ] || { echo "difficulty-report: no $exe or $report (build first)" >&2; exit 2; }
-assets="$here/assets"
 seeds=20
 frames=2700  # 90 s: time enough to finish any level
 work=$(mktemp -d "${TMPDIR:-/tmp}/difficulty-report.$$.XXXXXX"); trap 'rm -rf "$work"' EXIT

@@ -221,8 +221,12 @@ int LevelValidator::Main(const std::string& assetsRoot) {
     std::vector<std::string> problems = validator.Run();
     for (const std::string& p : problems) std::cerr << p << "\n";
     engine::Resources::Clear();
+    const Coverage& c = validator.coverage_;
+    std::string checked = std::to_string(c.levels) + " level" + (c.levels == 1 ? "" : "s") + ", " + std::to_string(c.rows) +
+                          " obstacle rows, " + std::to_string(c.falls) + " end-zone landings";
+    if (c.narrowest >= 0.0f) checked += "; narrowest way through " + Number(c.narrowest) + " at " + c.narrowestAt;
     if (problems.empty()) {
-        std::cout << "contort: --validate: " << assetsRoot << " is clean\n";
+        std::cout << "contort: --validate: " << assetsRoot << " is clean (" << checked << ")\n";
         return 0;
     }
     std::cerr << "contort: --validate: " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s") << "\n";
@@ -231,6 +235,7 @@ int LevelValidator::Main(const std::string& assetsRoot) {
 
 std::vector<std::string> LevelValidator::Run() {
     problems_.clear();
+    coverage_ = Coverage();
     CheckTemplates();
     CheckScenes();
     CheckLevels();
@@ -354,6 +359,7 @@ void LevelValidator::CheckLevel(int id, const std::string& listPath) {
         if (!loadFailed) Problem(configPath + ".json", "/", "its folder " + folder + " has no section");
         return;
     }
+    ++coverage_.levels;
     if (loadFailed || config->LevelGameplay != Game::Config::LevelGameplayEnum::Runner) return;
 
     // The chain as the game builds it: sections by gameplayId, then the rest of the folder.
@@ -547,6 +553,11 @@ void LevelValidator::CheckObstacleRows(const std::vector<Section>& sections, con
             std::vector<Interval> cuts;
             for (std::size_t k = i; k < j; ++k) cuts.push_back({blockers[k]->min.x, blockers[k]->max.x});
             const float widest = Widest(Subtract(avail, cuts));
+            ++coverage_.rows;
+            if (!first && (coverage_.narrowest < 0.0f || widest < coverage_.narrowest)) {
+                coverage_.narrowest = widest;
+                coverage_.narrowestAt = s.file + " " + JsonPathOf(*blockers[i]->object, *s.root, s.json);
+            }
             if (!first && widest < need)
                 Problem(s.file, JsonPathOf(*blockers[i]->object, *s.root, s.json),
                         "no way through the obstacle row at z=" + Number(zA + r) + ".." + Number(zB - r) + ": the widest gap is " +
@@ -583,6 +594,7 @@ void LevelValidator::CheckEndZoneLanding(const std::vector<Section>& sections, c
     const Vector3 from = bent->startArrow->position(), to = bent->endArrow->position();
     const float length = glm::distance(from, to);
     const int steps = std::max(1, static_cast<int>(std::ceil(length / 0.25f)));
+    ++coverage_.falls;
     for (int k = 0; k <= steps; ++k) {
         const Vector3 arrow = from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps));
         const Vector3 landing = carrierStart + (arrow - from) - Vector3(0.0f, kFallDrop, 0.0f);
