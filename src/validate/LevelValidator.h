@@ -46,6 +46,8 @@ private:
     void CheckLevel(int id, const std::string& listPath);
     void CheckTrack(const std::vector<Section>& sections, const std::vector<Box>& boxes);
     void CheckObstacleRows(const std::vector<Section>& sections, const std::vector<Box>& boxes);
+    void CheckReferences(const std::vector<Section>& sections);
+    void CheckReach(const std::vector<Section>& sections, const std::vector<Box>& boxes);
     void CheckEndZoneLanding(const std::vector<Section>& sections, const std::vector<Box>& boxes);
     void Problem(const std::string& file, const std::string& jsonPath, const std::string& message);
     /// A loader's error, which already names its file and JSON path.
