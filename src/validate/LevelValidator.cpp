@@ -477,11 +477,20 @@ void LevelValidator::CheckTrack(const std::vector<Section>& sections, const std:
     for (const Section& s : sections) {
         if (!IsTrackSection(s.gameplay)) continue;
         std::vector<Interval> z;
+        std::vector<const Box*> own;
         for (const Box& b : boxes)
             if (b.section == s.order && b.kind == Box::Kind::Floor) {
                 z.push_back({b.min.z, b.max.z});
                 floors.push_back(&b);
+                own.push_back(&b);
             }
+        // The piece of floor that starts nearest `at`: where a hole is, in the file.
+        auto pieceAt = [&](float at) {
+            const Box* best = own.front();
+            for (const Box* b : own)
+                if (std::abs(b->min.z - at) < std::abs(best->min.z - at)) best = b;
+            return JsonPathOf(*best->object, *s.root, s.json);
+        };
         if (z.empty()) {
             Problem(s.file, "/", "no track: no floor box at the running height (y = 0)");
             continue;
@@ -491,10 +500,10 @@ void LevelValidator::CheckTrack(const std::vector<Section>& sections, const std:
         z = Merge(z);
         for (Interval& i : z) i.hi -= seam;
         for (std::size_t i = 1; i < z.size(); ++i)
-            Problem(s.file, "/", "a hole in the track from z=" + Number(z[i - 1].hi) + " to z=" + Number(z[i].lo) + " (" +
+            Problem(s.file, pieceAt(z[i].lo), "a hole in the track from z=" + Number(z[i - 1].hi) + " to z=" + Number(z[i].lo) + " (" +
                                      Number(z[i].lo - z[i - 1].hi) + " long; the runner spans at most " + Number(seam) + ")");
         if (previous && z.front().lo - previousEnd > seam)
-            Problem(s.file, "/", "a hole in the track between " + previous->file + " (ends at z=" + Number(previousEnd) +
+            Problem(s.file, pieceAt(z.front().lo), "a hole in the track between " + previous->file + " (ends at z=" + Number(previousEnd) +
                                      ") and this section (starts at z=" + Number(z.front().lo) + "): " +
                                      Number(z.front().lo - previousEnd) + " long; the runner spans at most " + Number(seam));
         previous = &s;
@@ -522,10 +531,11 @@ void LevelValidator::CheckTrack(const std::vector<Section>& sections, const std:
                 }
         if (next.empty()) {
             if (!blocked) {
-                const Section* at = nullptr;
+                const Box* piece = nullptr;
                 for (const Box* b : floors)
-                    if (z >= b->min.z && z <= b->max.z) at = &sections[static_cast<std::size_t>(b->section)];
-                Problem(at ? at->file : sections.front().file, "/",
+                    if (z >= b->min.z && z <= b->max.z) piece = b;
+                const Section& at = sections[static_cast<std::size_t>(piece->section)];
+                Problem(at.file, JsonPathOf(*piece->object, *at.root, at.json),
                         "the track at z=" + Number(z) + " leaves no way on " + Number(need) + " wide (widest floor " +
                             Number(Widest(here)) + ", overlapping what comes before)");
             }

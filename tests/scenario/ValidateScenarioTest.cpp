@@ -58,9 +58,22 @@ TEST(ValidateScenario, EachBreakIsOneLineNamingFileAndPath) {
          [](ScenarioRun& run) {
              // The bent section after the first run moves 3 on: its floor starts 2 past the run's end.
              Edit(run, "Levels/Level00001/Section01.json", [](auto& j) { j["position"] = {0.0, 0.0, 63.0}; });
-             return std::string("Levels/Level00001/Section01.json: /: ");
+             return std::string("Levels/Level00001/Section01.json: /children/3: ");  // its floor
          },
          "a hole in the track between Levels/Level00001/Section00.json"},
+        {"a hole in the track inside a section",
+         [](ScenarioRun& run) {
+             std::size_t index = 0;
+             Edit(run, "Levels/Level00001/Section00.json", [&](auto& j) {
+                 // The floor (z -5..60.5) in two pieces with a step of 1 between them.
+                 j["children"][0]["position"] = {0.0, -0.5, 7.5};
+                 j["children"][0]["scale"] = {5.0, 1, 25.0};
+                 index = j["children"].size();
+                 j["children"].push_back({{"template", "Templates/Floor"}, {"position", {0.0, -0.5, 40.75}}, {"scale", {5.0, 1, 39.5}}});
+             });
+             return "Levels/Level00001/Section00.json: /children/" + std::to_string(index) + ": ";
+         },
+         "a hole in the track from z=20.00 to z=21.00"},
         {"an obstacle row with no way through",
          [](ScenarioRun& run) {
              std::size_t index = 0;
