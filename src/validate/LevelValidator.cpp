@@ -21,6 +21,7 @@
 #include "sections/EndLevelGameplay.h"
 #include "sections/EndLevelSection.h"
 #include "sections/GameplayBase.h"
+#include "sections/GoalZone.h"
 #include "sections/RunGameplay.h"
 
 #include <nlohmann/json.hpp>
@@ -359,7 +360,17 @@ void LevelValidator::CheckLevel(int id, const std::string& listPath) {
         return;
     }
     ++coverage_.levels;
-    if (loadFailed || config->LevelGameplay != Game::Config::LevelGameplayEnum::Runner) return;
+    if (loadFailed) return;
+    if (config->LevelGameplay == Game::Config::LevelGameplayEnum::HideNSeek) {
+        // An arena is won by reaching its goal: without one it can only be lost. (Its walker
+        // starts where the player stands: the arena has no start arrow to name.)
+        const bool goal = std::any_of(sections.begin(), sections.end(), [](const Section& s) {
+            return !s.root->GetComponentsInChildren<GoalZone>(true).empty();
+        });
+        if (!goal) Problem(configPath + ".json", "/LevelGameplay", "a hide-and-seek level, but no section of " + folder + " has a GoalZone to reach");
+        return;
+    }
+    if (config->LevelGameplay != Game::Config::LevelGameplayEnum::Runner) return;
 
     // The chain as the game builds it: sections by gameplayId, then the rest of the folder.
     std::stable_sort(sections.begin(), sections.end(), [](const Section& a, const Section& b) {

@@ -127,6 +127,16 @@ TEST(ValidateScenario, EachBreakIsOneLineNamingFileAndPath) {
              return "Scenes/Main.json: /objects/0/components/0/levels/" + std::to_string(index) + ": ";
          },
          "level 99 has no LevelConfig/Level00099.json"},
+        {"a hide-and-seek arena without its goal",
+         [](ScenarioRun& run) {
+             Edit(run, "Levels/Level00003/Section00.json", [](auto& j) {
+                 auto& children = j["children"];
+                 for (std::size_t i = 0; i < children.size(); ++i)
+                     if (children[i].value("template", "") == "Templates/GoalZone") children.erase(i--);
+             });
+             return std::string("LevelConfig/Level00003.json: /LevelGameplay: ");
+         },
+         "no section of Levels/Level00003 has a GoalZone"},
         {"bad JSON",
          [](ScenarioRun& run) {
              run.WriteAsset("LevelConfig/Level00002.json", "{\"LevelGameplay\": \"Runner\",\n");
