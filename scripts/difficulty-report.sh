@@ -8,6 +8,8 @@
 #   --png FILE    where the plot goes (default: BUILD_DIR/difficulty.png)
 #   --assets DIR  the levels to play (default: this checkout's assets/)
 #   --jobs N      runs played at once (default: one per core)
+# Exit: 0; 1 with --check when a target is missed; 2 on a bad command line, an unreadable level
+# list or a run that failed to play (each named on stderr).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$here/build"
@@ -76,12 +78,17 @@ c.commit()" "$d"
   "$exe" --headless --assets "$assets" --data-dir "$d" --seed "$seed" --frames "$frames" --level $((index + 1)) \
     --trace "$d/trace.ndjson" "${who[@]}" >"$d/out.txt" 2>&1 &
   # The trace is written frame by frame: once the level has ended the rest of the run is not needed.
-  local pid=$!
+  local pid=$! stopped=0 status=0
   while kill -0 "$pid" 2>/dev/null; do
-    if grep -q '"game_finished"' "$d/trace.ndjson" 2>/dev/null; then kill "$pid" 2>/dev/null || true; break; fi
+    if grep -q '"game_finished"' "$d/trace.ndjson" 2>/dev/null; then kill "$pid" 2>/dev/null || true; stopped=1; break; fi
     sleep 0.2
   done
-  wait "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || status=$?
+  # A run that failed (a crash, a game that would not start) is not a level unfinished: say so.
+  if [ "$stopped" = 0 ] && [ "$status" != 0 ]; then
+    echo "difficulty-report: level $((index + 1)) (id $id), $player seed $seed: contort exited with status $status: $(tail -n 1 "$d/out.txt" 2>/dev/null)" >&2
+    echo "$index $seed" >>"$work/failed"
+  fi
   # The first level's end in the trace: who won, and when.
   python3 - "$d/trace.ndjson" "$frames" <<'PY' | sed "s/^/$player $index $id $kind $seed /"
 import json, sys
@@ -108,4 +115,10 @@ while read -r index id kind; do
   echo "idle $index $id $kind 1"
 done <"$work/levels" | xargs -P "$jobs" -L 1 bash -c 'play "$@"' _ >"$work/results"
 
-"$report" "$work/results" --png "$png" "${check[@]}"
+code=0
+"$report" "$work/results" --png "$png" "${check[@]}" || code=$?
+if [ -s "$work/failed" ]; then
+  echo "difficulty-report: $(wc -l <"$work/failed") runs failed to play (above): the table counts them as unfinished, so it is not to be trusted" >&2
+  exit 2
+fi
+exit "$code"
