@@ -44,8 +44,8 @@ struct Level {
     }
 };
 
-// The curve a player should meet: an easy start, nothing out of reach, no sudden wall, and no
-// level won by doing nothing.
+// The curve a player should meet: an easy start, nothing out of reach, no sudden wall, and every
+// level lost by doing nothing.
 constexpr float kFirstLevelAtLeast = 90.0f;
 constexpr float kEveryLevelAtLeast = 25.0f;
 constexpr float kLargestStepDown = 20.0f;
@@ -68,6 +68,8 @@ std::vector<std::string> Misses(const std::vector<Level>& levels) {
             misses.push_back("level " + std::to_string(levels[i + 1].index + 1) + " is " + pct(l.winRate() - levels[i + 1].winRate()) +
                              " harder than " + name + " (at most " + pct(kLargestStepDown) + ")");
         if (l.idle == "won") misses.push_back(name + " is won by a player who does nothing");
+        // A level that never ends for an idle player leaves a real one waiting for nothing.
+        if (l.idle == "unfinished") misses.push_back(name + " never ends for a player who does nothing (it must be lost)");
     }
     return misses;
 }
@@ -161,7 +163,8 @@ bool Plot(const std::vector<Level>& levels, const std::string& file, std::string
         c.Line(x(i), yWin(levels[static_cast<std::size_t>(i)].winRate()), x(i + 1), yWin(levels[static_cast<std::size_t>(i + 1)].winRate()), win, 2.5f);
     for (int i = 0; i < n; ++i) {
         const Level& l = levels[static_cast<std::size_t>(i)];
-        const bool bad = l.winRate() < kEveryLevelAtLeast || (i == 0 && l.winRate() < kFirstLevelAtLeast) || l.idle == "won";
+        const bool bad = l.winRate() < kEveryLevelAtLeast || (i == 0 && l.winRate() < kFirstLevelAtLeast) || l.idle == "won" ||
+                         l.idle == "unfinished";
         c.Dot(x(i), yWin(l.winRate()), 4.5f, bad ? miss : win);
     }
     c.Line(left, bottom, right, bottom, ink, 1.5f);
@@ -239,7 +242,7 @@ int main(int argc, char** argv) {
                     l.idle.c_str());
     const std::vector<std::string> misses = Misses(levels);
     if (misses.empty()) {
-        std::printf("targets: all met (level 1 >= 90%%, none below 25%%, no step down over 20 points, idle never wins)\n");
+        std::printf("targets: all met (level 1 >= 90%%, none below 25%%, no step down over 20 points, idle always loses)\n");
     } else {
         for (const std::string& m : misses) std::printf("target missed: %s\n", m.c_str());
     }

@@ -12,6 +12,7 @@
 #include "game/GameManager.h"
 #include "game/LevelConfig.h"
 #include "game/Tags.h"
+#include "game/state/RunnerState.h"
 #include "items/Cutter.h"
 #include "items/Guillotine.h"
 #include "items/MovingCutter.h"
@@ -20,6 +21,7 @@
 #include "sections/EndLevelGameplay.h"
 #include "sections/EndLevelSection.h"
 #include "sections/GameplayBase.h"
+#include "sections/GoalZone.h"
 #include "sections/RunGameplay.h"
 
 #include <nlohmann/json.hpp>
@@ -29,6 +31,7 @@
 #include <filesystem>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -82,12 +85,6 @@ bool ActiveInTemplate(const SceneObject& o) {
     for (const SceneObject* p = &o; p; p = p->parent())
         if (!p->activeSelf()) return false;
     return true;
-}
-
-bool IsInside(const SceneObject& o, const std::set<const SceneObject*>& roots) {
-    for (const SceneObject* p = &o; p; p = p->parent())
-        if (roots.count(p)) return true;
-    return false;
 }
 
 /// The JSON path of `object` in its file, as deep as the file itself spells the tree (a nested
@@ -182,6 +179,9 @@ struct LevelValidator::Box {
     Vector3 min{0.0f}, max{0.0f};
     const SceneObject* object = nullptr;
     int section = -1;  ///< Index into the level's sections.
+    /// A moving cutter's slide: it goes to and fro over world x in [-sweep, sweep] (-1: it stays).
+    float sweep = -1.0f;
+    bool lowered = false;  ///< A guillotine's moving blade, placed at the lowest point of its travel.
 };
 
 /// One section template of a level with the file it came from.
@@ -221,8 +221,12 @@ int LevelValidator::Main(const std::string& assetsRoot) {
     std::vector<std::string> problems = validator.Run();
     for (const std::string& p : problems) std::cerr << p << "\n";
     engine::Resources::Clear();
+    const Coverage& c = validator.coverage_;
+    std::string checked = std::to_string(c.levels) + " level" + (c.levels == 1 ? "" : "s") + ", " + std::to_string(c.rows) +
+                          " obstacle rows, " + std::to_string(c.falls) + " end-zone landings";
+    if (c.narrowest >= 0.0f) checked += "; narrowest way through " + Number(c.narrowest) + " at " + c.narrowestAt;
     if (problems.empty()) {
-        std::cout << "contort: --validate: " << assetsRoot << " is clean\n";
+        std::cout << "contort: --validate: " << assetsRoot << " is clean (" << checked << ")\n";
         return 0;
     }
     std::cerr << "contort: --validate: " << problems.size() << " problem" << (problems.size() == 1 ? "" : "s") << "\n";
@@ -231,6 +235,7 @@ int LevelValidator::Main(const std::string& assetsRoot) {
 
 std::vector<std::string> LevelValidator::Run() {
     problems_.clear();
+    coverage_ = Coverage();
     CheckTemplates();
     CheckScenes();
     CheckLevels();
@@ -354,7 +359,18 @@ void LevelValidator::CheckLevel(int id, const std::string& listPath) {
         if (!loadFailed) Problem(configPath + ".json", "/", "its folder " + folder + " has no section");
         return;
     }
-    if (loadFailed || config->LevelGameplay != Game::Config::LevelGameplayEnum::Runner) return;
+    ++coverage_.levels;
+    if (loadFailed) return;
+    if (config->LevelGameplay == Game::Config::LevelGameplayEnum::HideNSeek) {
+        // An arena is won by reaching its goal: without one it can only be lost. (Its walker
+        // starts where the player stands: the arena has no start arrow to name.)
+        const bool goal = std::any_of(sections.begin(), sections.end(), [](const Section& s) {
+            return !s.root->GetComponentsInChildren<GoalZone>(true).empty();
+        });
+        if (!goal) Problem(configPath + ".json", "/LevelGameplay", "a hide-and-seek level, but no section of " + folder + " has a GoalZone to reach");
+        return;
+    }
+    if (config->LevelGameplay != Game::Config::LevelGameplayEnum::Runner) return;
 
     // The chain as the game builds it: sections by gameplayId, then the rest of the folder.
     std::stable_sort(sections.begin(), sections.end(), [](const Section& a, const Section& b) {
@@ -371,17 +387,34 @@ void LevelValidator::CheckLevel(int id, const std::string& listPath) {
     std::vector<Box> boxes;
     for (std::size_t si = 0; si < sections.size(); ++si) {
         const SceneObject& root = *sections[si].root;
-        std::set<const SceneObject*> moving;
-        for (Guillotine* g : root.GetComponentsInChildren<Guillotine>(true))
-            if (g->leftGuillotine) moving.insert(g->leftGuillotine.get());
+        // Moving blades are met at any point of their travel: a guillotine's blade is taken at
+        // its lowest, where it blocks most; a moving cutter is marked with its slide.
+        std::map<const SceneObject*, Vector3> lowered;  // blade -> world shift to its lowest
+        for (Guillotine* g : root.GetComponentsInChildren<Guillotine>(true)) {
+            if (!g->leftGuillotine) continue;
+            const engine::Transform& t = g->leftGuillotine->transform();
+            const engine::Transform* parent = t.parent();
+            const Vector3 down(0.0f, Guillotine::min - t.localPosition().y, 0.0f);
+            lowered[g->leftGuillotine.get()] = parent ? Vector3(parent->localToWorldMatrix() * glm::vec4(down, 0.0f)) : down;
+        }
+        std::map<const SceneObject*, float> sliding;
         for (MovingCutter* m : root.GetComponentsInChildren<MovingCutter>(true))
-            if (m->cutter) moving.insert(m->cutter.get());
+            if (m->cutter) sliding[m->cutter.get()] = m->border;
+        auto inside = [](const SceneObject& o, const auto& roots) -> const SceneObject* {
+            for (const SceneObject* p = &o; p; p = p->parent())
+                if (roots.count(p)) return p;
+            return nullptr;
+        };
         root.ForEachInTree([&](const SceneObject& o) {
-            if (!ActiveInTemplate(o) || IsInside(o, moving)) return;
+            if (!ActiveInTemplate(o)) return;
+            const SceneObject* blade = inside(o, lowered);
+            const SceneObject* slide = inside(o, sliding);
             for (engine::BoxCollider* c : o.GetComponents<engine::BoxCollider>()) {
                 Box b;
                 b.object = &o;
                 b.section = static_cast<int>(si);
+                if (slide) b.sweep = sliding[slide];
+                b.lowered = blade != nullptr;
                 const engine::Matrix4x4 m = o.transform().localToWorldMatrix();
                 b.min = Vector3(std::numeric_limits<float>::max());
                 b.max = Vector3(-std::numeric_limits<float>::max());
@@ -391,6 +424,7 @@ void LevelValidator::CheckLevel(int id, const std::string& listPath) {
                     b.min = glm::min(b.min, w);
                     b.max = glm::max(b.max, w);
                 }
+                if (blade) b.min += lowered[blade], b.max += lowered[blade];
                 if (c->isTrigger) {
                     if (!o.GetComponent<Cutter>()) continue;
                     // A cutter spins about its forward axis: it sweeps the disc round its box.
@@ -414,8 +448,10 @@ void LevelValidator::CheckLevel(int id, const std::string& listPath) {
             }
         });
     }
+    CheckReferences(sections);
     CheckTrack(sections, boxes);
     CheckObstacleRows(sections, boxes);
+    CheckReach(sections, boxes);
     CheckEndZoneLanding(sections, boxes);
 }
 
@@ -452,11 +488,20 @@ void LevelValidator::CheckTrack(const std::vector<Section>& sections, const std:
     for (const Section& s : sections) {
         if (!IsTrackSection(s.gameplay)) continue;
         std::vector<Interval> z;
+        std::vector<const Box*> own;
         for (const Box& b : boxes)
             if (b.section == s.order && b.kind == Box::Kind::Floor) {
                 z.push_back({b.min.z, b.max.z});
                 floors.push_back(&b);
+                own.push_back(&b);
             }
+        // The piece of floor that starts nearest `at`: where a hole is, in the file.
+        auto pieceAt = [&](float at) {
+            const Box* best = own.front();
+            for (const Box* b : own)
+                if (std::abs(b->min.z - at) < std::abs(best->min.z - at)) best = b;
+            return JsonPathOf(*best->object, *s.root, s.json);
+        };
         if (z.empty()) {
             Problem(s.file, "/", "no track: no floor box at the running height (y = 0)");
             continue;
@@ -466,10 +511,10 @@ void LevelValidator::CheckTrack(const std::vector<Section>& sections, const std:
         z = Merge(z);
         for (Interval& i : z) i.hi -= seam;
         for (std::size_t i = 1; i < z.size(); ++i)
-            Problem(s.file, "/", "a hole in the track from z=" + Number(z[i - 1].hi) + " to z=" + Number(z[i].lo) + " (" +
+            Problem(s.file, pieceAt(z[i].lo), "a hole in the track from z=" + Number(z[i - 1].hi) + " to z=" + Number(z[i].lo) + " (" +
                                      Number(z[i].lo - z[i - 1].hi) + " long; the runner spans at most " + Number(seam) + ")");
         if (previous && z.front().lo - previousEnd > seam)
-            Problem(s.file, "/", "a hole in the track between " + previous->file + " (ends at z=" + Number(previousEnd) +
+            Problem(s.file, pieceAt(z.front().lo), "a hole in the track between " + previous->file + " (ends at z=" + Number(previousEnd) +
                                      ") and this section (starts at z=" + Number(z.front().lo) + "): " +
                                      Number(z.front().lo - previousEnd) + " long; the runner spans at most " + Number(seam));
         previous = &s;
@@ -497,10 +542,11 @@ void LevelValidator::CheckTrack(const std::vector<Section>& sections, const std:
                 }
         if (next.empty()) {
             if (!blocked) {
-                const Section* at = nullptr;
+                const Box* piece = nullptr;
                 for (const Box* b : floors)
-                    if (z >= b->min.z && z <= b->max.z) at = &sections[static_cast<std::size_t>(b->section)];
-                Problem(at ? at->file : sections.front().file, "/",
+                    if (z >= b->min.z && z <= b->max.z) piece = b;
+                const Section& at = sections[static_cast<std::size_t>(piece->section)];
+                Problem(at.file, JsonPathOf(*piece->object, *at.root, at.json),
                         "the track at z=" + Number(z) + " leaves no way on " + Number(need) + " wide (widest floor " +
                             Number(Widest(here)) + ", overlapping what comes before)");
             }
@@ -545,14 +591,150 @@ void LevelValidator::CheckObstacleRows(const std::vector<Section>& sections, con
                 first = false;
             }
             std::vector<Interval> cuts;
-            for (std::size_t k = i; k < j; ++k) cuts.push_back({blockers[k]->min.x, blockers[k]->max.x});
-            const float widest = Widest(Subtract(avail, cuts));
+            std::vector<const Box*> sliding;
+            for (std::size_t k = i; k < j; ++k) {
+                if (blockers[k]->sweep >= 0.0f)
+                    sliding.push_back(blockers[k]);
+                else
+                    cuts.push_back({blockers[k]->min.x, blockers[k]->max.x});
+            }
+            // A moving cutter may be anywhere on its slide when the runner gets there: the row
+            // must leave a way with it at its worst place.
+            float widest = Widest(Subtract(avail, cuts));
+            for (const Box* m : sliding) {
+                const float half = 0.5f * (m->max.x - m->min.x);
+                for (float x = -m->sweep; x <= m->sweep + 1e-4f; x += kSampleStep) {
+                    std::vector<Interval> with = cuts;
+                    with.push_back({x - half, x + half});
+                    widest = std::min(widest, Widest(Subtract(avail, with)));
+                }
+            }
+            ++coverage_.rows;
+            if (!first && (coverage_.narrowest < 0.0f || widest < coverage_.narrowest)) {
+                coverage_.narrowest = widest;
+                coverage_.narrowestAt = s.file + " " + JsonPathOf(*blockers[i]->object, *s.root, s.json);
+            }
             if (!first && widest < need)
                 Problem(s.file, JsonPathOf(*blockers[i]->object, *s.root, s.json),
                         "no way through the obstacle row at z=" + Number(zA + r) + ".." + Number(zB - r) + ": the widest gap is " +
-                            Number(widest) + " wide, the runner needs " + Number(need) + " (its capsule " + Number(2.0f * r) +
-                            " and " + Number(kSteeringMargin) + " to steer)");
+                            Number(widest) + " wide" + (sliding.empty() ? "" : " with its moving cutter at its worst place") +
+                            ", the runner needs " + Number(need) + " (its capsule " + Number(2.0f * r) + " and " +
+                            Number(kSteeringMargin) + " to steer)");
             i = j;
+        }
+    }
+}
+
+namespace {
+
+/// The JSON path of `field` of the root's component of type `type`, or "/" when the file does not spell it.
+std::string RootComponentField(const nlohmann::json& file, const std::string& type, const std::string& field) {
+    auto components = file.is_object() ? file.find("components") : file.end();
+    if (!file.is_object() || components == file.end() || !components->is_array()) return "/";
+    for (std::size_t k = 0; k < components->size(); ++k)
+        if ((*components)[k].is_object() && (*components)[k].value("type", std::string()) == type)
+            return "/components/" + std::to_string(k) + "/" + field;
+    return "/";
+}
+
+/// Closed intervals: a single point is a place the runner can be.
+std::vector<Interval> IntersectClosed(const std::vector<Interval>& a, const std::vector<Interval>& b) {
+    std::vector<Interval> out;
+    for (const Interval& x : a)
+        for (const Interval& y : b) {
+            const float lo = std::max(x.lo, y.lo), hi = std::min(x.hi, y.hi);
+            if (hi >= lo) out.push_back({lo, hi});
+        }
+    return Merge(out);
+}
+
+std::string Spans(const std::vector<Interval>& v) {
+    std::string out;
+    for (const Interval& i : v) out += (out.empty() ? "" : ", ") + Number(i.lo) + ".." + Number(i.hi);
+    return out;
+}
+
+}  // namespace
+
+void LevelValidator::CheckReferences(const std::vector<Section>& sections) {
+    // What a section plays with: left out, the loader has nothing to complain of, and the level
+    // breaks only once it is played.
+    auto need = [&](const Section& s, const char* type, const char* field, bool present, const char* why) {
+        if (!present) Problem(s.file, RootComponentField(s.json, type, field), std::string("no ") + field + ": " + why);
+    };
+    for (const Section& s : sections) {
+        if (const auto* run = dynamic_cast<const RunGameplay*>(s.gameplay)) {
+            need(s, "RunGameplay", "runnerStartArrow", static_cast<bool>(run->runnerStartArrow),
+                 "the runner would start wherever the section before left it");
+        } else if (const auto* bent = dynamic_cast<const BentGameplay*>(s.gameplay)) {
+            need(s, "BentGameplay", "spline", static_cast<bool>(bent->spline), "the section has no contortion to balance");
+            need(s, "BentGameplay", "startArrow", static_cast<bool>(bent->startArrow), "the contortion's carrier has no start");
+            need(s, "BentGameplay", "endArrow", static_cast<bool>(bent->endArrow), "the contortion's carrier has no end");
+            need(s, "BentGameplay", "contortionist", static_cast<bool>(bent->contortionist), "nobody is carried along the section");
+            need(s, "BentGameplay", "pole", static_cast<bool>(bent->pole), "the contortionist carries no pole");
+        }
+    }
+}
+
+void LevelValidator::CheckReach(const std::vector<Section>& sections, const std::vector<Box>& boxes) {
+    // The runner runs on at its speed and steers sideways at most RunnerState::kSteerShare of it,
+    // whatever that speed is: from where it can be at one z, it can be only so far to either
+    // side a little further on. Sweeping the places its middle can be along the section finds a
+    // way through every row that a person steering flat out can still take in time.
+    const float r = runner_.radius;
+    const float keep = r + 0.5f * kSteeringMargin - 1e-3f;  // from a floor's edge and an obstacle's side
+    const float slope = Game::State::RunnerState::kSteerShare;
+    std::vector<const Box*> floors;
+    for (const Box& b : boxes)
+        if (b.kind == Box::Kind::Floor && IsTrackSection(sections[static_cast<std::size_t>(b.section)].gameplay)) floors.push_back(&b);
+    for (const Section& s : sections) {
+        const auto* run = dynamic_cast<const RunGameplay*>(s.gameplay);
+        if (!run || !run->runnerStartArrow) continue;
+        std::vector<const Box*> obstacles;
+        float zEnd = -std::numeric_limits<float>::max();
+        for (const Box& b : boxes) {
+            if (b.section != s.order) continue;
+            if (b.kind == Box::Kind::Floor) zEnd = std::max(zEnd, b.max.z);
+            if (b.kind != Box::Kind::Blocker && b.kind != Box::Kind::Cutter) continue;
+            if (b.max.y <= runner_.skinWidth || b.min.y >= runner_.height) continue;
+            // A moving cutter is dodged by sight: it slides slower than the runner steers.
+            if (b.sweep >= 0.0f) continue;
+            obstacles.push_back(&b);
+        }
+        const Vector3 start = run->runnerStartArrow->position();
+        std::vector<Interval> reach{{start.x, start.x}};
+        for (float z = start.z; z <= zEnd; z += kSampleStep) {
+            std::vector<Interval> free;
+            for (const Interval& f : FloorAt(floors, z))
+                if (f.hi - f.lo >= 2.0f * keep) free.push_back({f.lo + keep, f.hi - keep});
+            std::vector<Interval> cuts;
+            const Box* newest = nullptr;
+            for (const Box* b : obstacles)
+                if (z >= b->min.z - r && z <= b->max.z + r) {
+                    cuts.push_back({b->min.x - keep, b->max.x + keep});
+                    if (!newest || b->min.z > newest->min.z) newest = b;
+                }
+            free = Subtract(free, cuts);
+            // No place at all is a hole or a row without a gap, each reported on its own; the
+            // sweep picks up again after it.
+            if (free.empty()) {
+                reach.clear();
+                continue;
+            }
+            if (reach.empty()) {
+                reach = free;
+                continue;
+            }
+            for (Interval& i : reach) i.lo -= slope * kSampleStep, i.hi += slope * kSampleStep;
+            std::vector<Interval> next = IntersectClosed(Merge(reach), free);
+            if (next.empty()) {
+                Problem(s.file, newest ? JsonPathOf(*newest->object, *s.root, s.json) : "/",
+                        "no way through at the running speed: at z=" + Number(z) + " the runner's middle must be at x=" +
+                            Spans(free) + ", but steering flat out (sideways at " + Number(slope) +
+                            " of its speed) it can be only at x=" + Spans(Merge(reach)));
+                next = free;
+            }
+            reach = std::move(next);
         }
     }
 }
@@ -571,10 +753,7 @@ void LevelValidator::CheckEndZoneLanding(const std::vector<Section>& sections, c
         return;
     }
     const auto* bent = static_cast<const BentGameplay*>(last->gameplay);
-    if (!bent->startArrow || !bent->endArrow || !bent->spline) {
-        Problem(last->file, "/", "the last bent section needs startArrow, endArrow and spline for its fall to be placed");
-        return;
-    }
+    if (!bent->startArrow || !bent->endArrow || !bent->spline) return;  // reported with the references
     // The carrier of the contortion rides from the start marker to the end marker; a fall (a lost
     // balance anywhere on the way, or the arrival) puts the runner 1.73 below the carrier, from
     // where it drops straight down under gravity with no sideways speed. It must land on an end zone.
@@ -583,6 +762,7 @@ void LevelValidator::CheckEndZoneLanding(const std::vector<Section>& sections, c
     const Vector3 from = bent->startArrow->position(), to = bent->endArrow->position();
     const float length = glm::distance(from, to);
     const int steps = std::max(1, static_cast<int>(std::ceil(length / 0.25f)));
+    ++coverage_.falls;
     for (int k = 0; k <= steps; ++k) {
         const Vector3 arrow = from + (to - from) * (static_cast<float>(k) / static_cast<float>(steps));
         const Vector3 landing = carrierStart + (arrow - from) - Vector3(0.0f, kFallDrop, 0.0f);

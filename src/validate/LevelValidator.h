@@ -46,12 +46,22 @@ private:
     void CheckLevel(int id, const std::string& listPath);
     void CheckTrack(const std::vector<Section>& sections, const std::vector<Box>& boxes);
     void CheckObstacleRows(const std::vector<Section>& sections, const std::vector<Box>& boxes);
+    void CheckReferences(const std::vector<Section>& sections);
+    void CheckReach(const std::vector<Section>& sections, const std::vector<Box>& boxes);
     void CheckEndZoneLanding(const std::vector<Section>& sections, const std::vector<Box>& boxes);
     void Problem(const std::string& file, const std::string& jsonPath, const std::string& message);
     /// A loader's error, which already names its file and JSON path.
     void LoadProblem(const std::string& error);
 
+    /// What was looked at, for the closing line: a clean result means little if nothing was checked.
+    struct Coverage {
+        int levels = 0, rows = 0, falls = 0;
+        float narrowest = -1.0f;   ///< Narrowest way through an obstacle row (units), -1 before any.
+        std::string narrowestAt;   ///< Its file and JSON path.
+    };
+
     std::vector<std::string> problems_;
+    Coverage coverage_;
     RunnerSize runner_;
     const engine::SceneObject* gameManager_ = nullptr;
 };

@@ -36,7 +36,7 @@ Report RunReport(const std::string& results, const std::string& options = "--che
 }
 
 /// `wins` of 10 human runs of level `index` won (in 20 s, the others lost in 10 s) and one idle run.
-std::string Level(int index, int wins, const char* idle = "unfinished") {
+std::string Level(int index, int wins, const char* idle = "lost") {
     std::string out;
     for (int s = 1; s <= 10; ++s)
         out += "human " + std::to_string(index) + " " + std::to_string(index + 1) + " Runner " + std::to_string(s) +
@@ -55,7 +55,7 @@ TEST(DifficultyReport, ATableOfTheCurveAndItsMissedTargets) {
     };
     const std::vector<Case> cases = {
         {"a gentle curve", Level(0, 10) + Level(1, 8) + Level(2, 6), 0,
-         {"1      1      Runner          21.0      100%  unfinished", "3      3      Runner          21.0       60%",
+         {"1      1      Runner          21.0      100%  lost", "3      3      Runner          21.0       60%",
           "targets: all met"}},
         {"an easy start that is not easy enough", Level(0, 8) + Level(1, 8), 1,
          {"target missed: level 1 is won 80% of the time (at least 90%)"}},
@@ -65,6 +65,8 @@ TEST(DifficultyReport, ATableOfTheCurveAndItsMissedTargets) {
           "target missed: level 4 is 50% harder than level 3"}},
         {"a level won by doing nothing", Level(0, 10) + Level(1, 10, "won"), 1,
          {"target missed: level 2 is won by a player who does nothing"}},
+        {"a level that never ends for a player who does nothing", Level(0, 10) + Level(1, 9, "unfinished"), 1,
+         {"target missed: level 2 never ends for a player who does nothing"}},
         {"exactly twenty points down is still gentle", Level(0, 10) + Level(1, 8), 0, {"targets: all met"}},
         {"a results line that does not parse", Level(0, 10) + "human 1 2 Runner 1 maybe 3\n", 2,
          {"results:12: expected \"PLAYER INDEX ID KIND SEED RESULT SECONDS\", got \"human 1 2 Runner 1 maybe 3\""}},
