@@ -8,6 +8,7 @@
 #include "engine/physics/CharacterController.h"
 #include "engine/ui/Image.h"
 #include "game/GameManager.h"
+#include "game/Tags.h"
 #include "game/state/BentState.h"
 #include "game/state/EndLevelState.h"
 #include "game/state/HopState.h"
@@ -148,6 +149,40 @@ TEST_F(FlowWorld, OnlyAnObjectNamedSectionSomethingWithAnEndZoneWinsTheFall) {
         EXPECT_EQ(ended, r.wins);
         if (ended) EXPECT_EQ(gm->EndLevelState()->endLevelReason, EndLevelReasonEnum::Success);
         engine::Destroy(zone);
+    }
+}
+
+TEST_F(FlowWorld, AWallEndsTheLevelOnlyWhileTheRunnerRuns) {
+    struct Row {
+        PlayerStateEnum state;
+        bool active;
+        bool ends;
+    };
+    for (Row r : {Row{PlayerStateEnum::Running, true, true}, Row{PlayerStateEnum::Idle, true, false},
+                  Row{PlayerStateEnum::FallingToWin, true, false}, Row{PlayerStateEnum::FallingBack, true, false},
+                  Row{PlayerStateEnum::Dancing, true, false}, Row{PlayerStateEnum::Running, false, false}}) {
+        SCOPED_TRACE(std::string(engine::EnumName(r.state)) + (r.active ? "" : ", hidden"));
+        gm->ResetLevel();
+        Frame();
+        ASSERT_NE(gm->stateMachine()->currentState(), gm->EndLevelState());
+        engine::SceneObject& wall = scene->CreateObject("Wall");
+        wall.tag = Tags::WallObstacleTag;
+        wall.transform().SetPosition(Vector3(0, 1, 1.5f));
+        wall.AddComponent<engine::BoxCollider>().size = Vector3(4, 3, 0.2f);
+        player->FadeIn(Vector3(0, 0.05f, 0), r.state);
+        player->characterIsActive = r.active;
+        // The hop step moves the body whatever its state (no gravity, no state test), straight at the wall.
+        bool ended = false;
+        for (int i = 0; i < 30 && !ended; ++i) {
+            player->MoveHop(Vector2(0, 1));
+            Frame();
+            ended = gm->stateMachine()->currentState() == gm->EndLevelState();
+        }
+        EXPECT_LT(player->transform().position().z, 1.4f) << "the body reached the wall";
+        EXPECT_EQ(ended, r.ends);
+        if (ended) EXPECT_EQ(gm->EndLevelState()->endLevelReason, EndLevelReasonEnum::Obstacle);
+        engine::Destroy(wall);
+        Frame();
     }
 }
 
