@@ -4,6 +4,7 @@
 
 #include "GameWorld.h"
 
+#include "engine/core/Math.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/ui/Image.h"
@@ -12,6 +13,7 @@
 #include "game/state/BentState.h"
 #include "game/state/EndLevelState.h"
 #include "game/state/HopState.h"
+#include "game/state/RunnerState.h"
 #include "game/state/StateMachine.h"
 #include "game/state/SwitchRunnerState.h"
 #include "items/GoodItem.h"
@@ -147,7 +149,9 @@ TEST_F(FlowWorld, OnlyAnObjectNamedSectionSomethingWithAnEndZoneWinsTheFall) {
         EXPECT_EQ(player->playerState == PlayerStateEnum::Dancing, r.wins);
         const bool ended = gm->stateMachine()->currentState() == gm->EndLevelState();
         EXPECT_EQ(ended, r.wins);
-        if (ended) EXPECT_EQ(gm->EndLevelState()->endLevelReason, EndLevelReasonEnum::Success);
+        if (ended) {
+            EXPECT_EQ(gm->EndLevelState()->endLevelReason, EndLevelReasonEnum::Success);
+        }
         engine::Destroy(zone);
     }
 }
@@ -180,9 +184,46 @@ TEST_F(FlowWorld, AWallEndsTheLevelOnlyWhileTheRunnerRuns) {
         }
         EXPECT_LT(player->transform().position().z, 1.4f) << "the body reached the wall";
         EXPECT_EQ(ended, r.ends);
-        if (ended) EXPECT_EQ(gm->EndLevelState()->endLevelReason, EndLevelReasonEnum::Obstacle);
+        if (ended) {
+            EXPECT_EQ(gm->EndLevelState()->endLevelReason, EndLevelReasonEnum::Obstacle);
+        }
         engine::Destroy(wall);
         Frame();
+    }
+}
+
+TEST_F(FlowWorld, ARunSectionStartedAfterABentOneRunsOnlyWhenItSaysSo) {
+    // Level 3 gets a second run section, the kind that follows a bent section and is started by it.
+    Write("Levels/" + LevelConfig::ConfigName(3) + "/Run2.json",
+          R"({"name": "Run2", "components": [{"type": "RunGameplay", "gameplayId": 1, "runnerStartArrow": {"ref": "Start"}}],
+              "children": [{"name": "Start", "position": [0, 0.05, 5]}]})");
+    gm->OnMoveToNextLevel();
+    Frame();
+    gm->OnMoveToNextLevel();
+    Frame();
+    ASSERT_EQ(gm->CurrentLevel()->LevelGameplay, Game::Config::LevelGameplayEnum::Runner);
+    for (bool startRunning : {false, true}) {
+        SCOPED_TRACE(startRunning ? "startRunning" : "standing");
+        gm->ResetLevel();
+        Frame();
+        player->SetAnimation(PlayerStateEnum::Running);  // running on in the section before
+        gm->NextGameplay();
+        auto* run = dynamic_cast<RunGameplay*>(gm->currentGameplay.get());
+        ASSERT_TRUE(run);
+        ASSERT_EQ(run->gameplayId, 1);
+        run->startRunning = startRunning;
+        run->StartGameplay();
+        EXPECT_EQ(player->playerState, startRunning ? PlayerStateEnum::Running : PlayerStateEnum::Idle);
+        EXPECT_TRUE(engine::Math::Equal(player->transform().position(), Vector3(0, 0.05f, 5))) << "shown at its arrow";
+        Frames(30);
+        EXPECT_EQ(gm->stateMachine()->currentState(), gm->runnerState());
+        EXPECT_EQ(player->playerState, startRunning ? PlayerStateEnum::Running : PlayerStateEnum::Idle);
+        const float walked = player->transform().position().z - 5.0f;
+        if (startRunning) {
+            EXPECT_GT(walked, 0.5f) << "runs on at once";
+        } else {
+            EXPECT_NEAR(walked, 0.0f, 0.01f) << "waits for a touch";
+        }
     }
 }
 
