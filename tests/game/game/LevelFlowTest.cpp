@@ -4,13 +4,16 @@
 
 #include "GameWorld.h"
 
+#include "engine/core/Math.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/ui/Image.h"
 #include "game/GameManager.h"
+#include "game/Tags.h"
 #include "game/state/BentState.h"
 #include "game/state/EndLevelState.h"
 #include "game/state/HopState.h"
+#include "game/state/RunnerState.h"
 #include "game/state/StateMachine.h"
 #include "game/state/SwitchRunnerState.h"
 #include "items/GoodItem.h"
@@ -150,6 +153,77 @@ TEST_F(FlowWorld, OnlyAnObjectNamedSectionSomethingWithAnEndZoneWinsTheFall) {
             EXPECT_EQ(gm->EndLevelState()->endLevelReason, EndLevelReasonEnum::Success);
         }
         engine::Destroy(zone);
+    }
+}
+
+TEST_F(FlowWorld, AWallEndsTheLevelOnlyWhileTheRunnerRuns) {
+    struct Row {
+        PlayerStateEnum state;
+        bool active;
+        bool ends;
+    };
+    for (Row r : {Row{PlayerStateEnum::Running, true, true}, Row{PlayerStateEnum::Idle, true, false},
+                  Row{PlayerStateEnum::FallingToWin, true, false}, Row{PlayerStateEnum::FallingBack, true, false},
+                  Row{PlayerStateEnum::Dancing, true, false}, Row{PlayerStateEnum::Running, false, false}}) {
+        SCOPED_TRACE(std::string(engine::EnumName(r.state)) + (r.active ? "" : ", hidden"));
+        gm->ResetLevel();
+        Frame();
+        ASSERT_NE(gm->stateMachine()->currentState(), gm->EndLevelState());
+        engine::SceneObject& wall = scene->CreateObject("Wall");
+        wall.tag = Tags::WallObstacleTag;
+        wall.transform().SetPosition(Vector3(0, 1, 1.5f));
+        wall.AddComponent<engine::BoxCollider>().size = Vector3(4, 3, 0.2f);
+        player->FadeIn(Vector3(0, 0.05f, 0), r.state);
+        player->characterIsActive = r.active;
+        // The hop step moves the body whatever its state (no gravity, no state test), straight at the wall.
+        bool ended = false;
+        for (int i = 0; i < 30 && !ended; ++i) {
+            player->MoveHop(Vector2(0, 1));
+            Frame();
+            ended = gm->stateMachine()->currentState() == gm->EndLevelState();
+        }
+        EXPECT_LT(player->transform().position().z, 1.4f) << "the body reached the wall";
+        EXPECT_EQ(ended, r.ends);
+        if (ended) {
+            EXPECT_EQ(gm->EndLevelState()->endLevelReason, EndLevelReasonEnum::Obstacle);
+        }
+        engine::Destroy(wall);
+        Frame();
+    }
+}
+
+TEST_F(FlowWorld, ARunSectionStartedAfterABentOneRunsOnlyWhenItSaysSo) {
+    // Level 3 gets a second run section, the kind that follows a bent section and is started by it.
+    Write("Levels/" + LevelConfig::ConfigName(3) + "/Run2.json",
+          R"({"name": "Run2", "components": [{"type": "RunGameplay", "gameplayId": 1, "runnerStartArrow": {"ref": "Start"}}],
+              "children": [{"name": "Start", "position": [0, 0.05, 5]}]})");
+    gm->OnMoveToNextLevel();
+    Frame();
+    gm->OnMoveToNextLevel();
+    Frame();
+    ASSERT_EQ(gm->CurrentLevel()->LevelGameplay, Game::Config::LevelGameplayEnum::Runner);
+    for (bool startRunning : {false, true}) {
+        SCOPED_TRACE(startRunning ? "startRunning" : "standing");
+        gm->ResetLevel();
+        Frame();
+        player->SetAnimation(PlayerStateEnum::Running);  // running on in the section before
+        gm->NextGameplay();
+        auto* run = dynamic_cast<RunGameplay*>(gm->currentGameplay.get());
+        ASSERT_TRUE(run);
+        ASSERT_EQ(run->gameplayId, 1);
+        run->startRunning = startRunning;
+        run->StartGameplay();
+        EXPECT_EQ(player->playerState, startRunning ? PlayerStateEnum::Running : PlayerStateEnum::Idle);
+        EXPECT_TRUE(engine::Math::Equal(player->transform().position(), Vector3(0, 0.05f, 5))) << "shown at its arrow";
+        Frames(30);
+        EXPECT_EQ(gm->stateMachine()->currentState(), gm->runnerState());
+        EXPECT_EQ(player->playerState, startRunning ? PlayerStateEnum::Running : PlayerStateEnum::Idle);
+        const float walked = player->transform().position().z - 5.0f;
+        if (startRunning) {
+            EXPECT_GT(walked, 0.5f) << "runs on at once";
+        } else {
+            EXPECT_NEAR(walked, 0.0f, 0.01f) << "waits for a touch";
+        }
     }
 }
 
