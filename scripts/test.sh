@@ -44,11 +44,14 @@ else
     --native "$build/contort" --assets "$here/assets"
 fi
 
-# The vector fast paths' bit-exact tests built for WebAssembly (SIMD128), run under node.
-wasm_status=0
-"$here/scripts/wasm-test.sh" || wasm_status=$?
-if [ "$wasm_status" -eq 3 ]; then
-  echo "test.sh: emscripten cannot be installed on this machine: the WebAssembly test is skipped"
-elif [ "$wasm_status" -ne 0 ]; then
-  exit "$wasm_status"
-fi
+# The vector fast paths' bit-exact tests built for WebAssembly (SIMD128), run under node, and for
+# 64-bit ARM (NEON), run under qemu; each skipped where its tools cannot be installed.
+for target in wasm arm; do
+  target_status=0
+  "$here/scripts/$target-test.sh" || target_status=$?
+  if [ "$target_status" -eq 3 ]; then
+    echo "test.sh: the $target test's tools cannot be installed on this machine: it is skipped"
+  elif [ "$target_status" -ne 0 ]; then
+    exit "$target_status"
+  fi
+done

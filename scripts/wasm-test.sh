@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The bend's and the tangents' bit-exact tests built for WebAssembly with SIMD128 (tests/wasm)
+# The bend's and the tangents' bit-exact tests built for WebAssembly with SIMD128 (tests/targets)
 # and run under node. Exit code 3: emscripten or node cannot be installed on this machine.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -26,8 +26,13 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 generator=()
 if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+# A build folder configured from another source folder (the tests' earlier place) starts afresh.
+if [ -f "$build/CMakeCache.txt" ] &&
+  ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$here/tests/targets" "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  emcmake cmake -S "$here/tests/wasm" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  emcmake cmake -S "$here/tests/targets" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
 log="$build/build.log"
 cmake --build "$build" -j "$jobs" >"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "wasm-test.sh: build failed (see $log)" >&2; exit 1; }
@@ -36,4 +41,4 @@ cmake --build "$build" -j "$jobs" >"$log" 2>&1 || { tail -n 40 "$log" >&2; echo 
 node_options=()
 if node --help 2>/dev/null | grep -q -- --no-experimental-fetch; then node_options=(--no-experimental-fetch); fi
 cd "$build"
-node "${node_options[@]}" curves_wasm_tests.js
+node "${node_options[@]}" curves_target_tests.js
