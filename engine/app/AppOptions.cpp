@@ -61,6 +61,10 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->check(kNonEmpty);
     app.add_option("--dump", out.dump, "Print the object tree a template or model instantiates (template JSON) and exit")
         ->check(kNonEmpty);
+    app.add_option("--quality", out.quality,
+                   "Render quality: low (no multisampling, one shadow lookup a pixel) or high (4x multisampling, "
+                   "3x3-filtered shadow edges) (default: high; low in the browser)")
+        ->check(CLI::IsMember({"low", "high"}));
     // One line per mistake, and a pointer to the full list rather than the list itself.
     auto fail = [](const std::string& message) {
         std::cerr << "contort: " << message << " (see contort --help)\n";
