@@ -16,6 +16,7 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/UISystem.h"
 #include "engine/render/DebugOverlay.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Window.h"
@@ -100,6 +101,10 @@ int App::Init(const AppOptions& options) {
         e["type"] = "analytics";
         Trace::Write(e);
     });
+
+    // Phones' browsers get the cheap frame; the window reads this when it opens.
+    const std::string quality = options.quality.empty() ? (Platform::IsBrowser() ? "low" : "high") : options.quality;
+    RenderSettings::SetQuality(quality == "low" ? RenderQuality::Low : RenderQuality::High);
 
     backends_ = std::make_unique<Backends>();
     Input::Reset();
