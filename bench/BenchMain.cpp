@@ -45,6 +45,7 @@ struct Slope {
 const Slope kSlopes[] = {
     {"BM_SceneTeardown", 1.1},
     {"BM_DestroyRoots", 1.1},
+    {"BM_ControllerMoveScaling", 0.2},
 };
 
 // A benchmark's name without the "/real_time" that timing by the wall clock adds to it.
