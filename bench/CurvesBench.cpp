@@ -8,9 +8,12 @@
 // by the wall clock; BM_BendFillOnceTeam shows the same fill alone (1) and with 2 or 8 threads.
 // The default team is sized from the cores the process may use, so pin the run to see a phone's
 // few cores, one run per pinning, and read BM_BendFillOnce / BM_BendCopyFloor in each:
-//   taskset -c 0 contort_bench --benchmark_filter='BM_BendFillOnce|BM_BendCopyFloor' --benchmark_repetitions=5
-//   taskset -c 0,1 contort_bench ...   (two cores: the aim is at most 4)
+//   taskset -c 0,1 contort_bench --benchmark_filter='BM_BendFillOnce|BM_BendCopyFloor' --benchmark_repetitions=5
+//                                      (two cores: the aim is at most 4)
 //   taskset -c 0 contort_bench ...     (one core: the aim is at most 6)
+// The ratio block's target for that pair is the one-core aim. On a machine that other work keeps
+// busy, a pinned core is shared with it: read BM_BendFillOnceTeam/1 beside BM_BendFillOnce (the
+// default team) in the same run to see whether sharing still pays there.
 // On one core BM_BendFillOnce and BM_BendFillOnceTeam/1 do the same work (the team is the caller
 // alone); process_cpu_us beside the wall-clock time shows what the team's threads cost in all.
 

@@ -175,11 +175,27 @@ inline simde__m256 WideLoadLast(const float *v) {
 
 // One face's u direction in the low half and v direction in the high half: the
 // four-lane path's two products, side by side.
+// The face's w as (w[0] x 4, w[1] x 4) and (w[2] x 4, w[3] x 4). With eight-lane
+// registers: one read of all four into both halves, then a permute within each
+// half, which spares the loads that this loop is bound by. Elsewhere each half is
+// a register of its own, and a constant shuffle fills it.
+inline void Spread(const float *w, simde__m256 &first, simde__m256 &second) {
+#if defined(SIMDE_X86_AVX_NATIVE)
+    const simde__m256 all = simde_mm256_broadcast_ps(reinterpret_cast<const simde__m128 *>(w));
+    first = simde_mm256_permutevar_ps(all, simde_mm256_set_epi32(1, 1, 1, 1, 0, 0, 0, 0));
+    second = simde_mm256_permutevar_ps(all, simde_mm256_set_epi32(3, 3, 3, 3, 2, 2, 2, 2));
+#else
+    const simde__m128 all = simde_mm_load_ps(w);
+    first = simde_mm256_set_m128(simde_mm_shuffle_ps(all, all, 0x55), simde_mm_shuffle_ps(all, all, 0x00));
+    second = simde_mm256_set_m128(simde_mm_shuffle_ps(all, all, 0xFF), simde_mm_shuffle_ps(all, all, 0xAA));
+#endif
+}
+
 inline simde__m256 WideFace(const float *w, float r, simde__m256 pa, simde__m256 pb, simde__m256 pc) {
     const simde__m256 e1 = simde_mm256_sub_ps(pb, pa);
     const simde__m256 e2 = simde_mm256_sub_ps(pc, pa);
-    const simde__m256 first = simde_mm256_set_m128(simde_mm_set1_ps(w[1]), simde_mm_set1_ps(w[0]));
-    const simde__m256 second = simde_mm256_set_m128(simde_mm_set1_ps(w[3]), simde_mm_set1_ps(w[2]));
+    simde__m256 first, second;
+    Spread(w, first, second);
     return simde_mm256_mul_ps(simde_mm256_sub_ps(simde_mm256_mul_ps(e1, first), simde_mm256_mul_ps(e2, second)),
                               simde_mm256_set1_ps(r));
 }
