@@ -265,25 +265,32 @@ bool MirrorInPlace(float* values, std::size_t count, std::size_t width, std::siz
 // Copies `count` (a multiple of 3) unsigned 32-bit indices from `from` into `to` with the second
 // and third corners of every triangle swapped (the mirror into engine space turns triangles
 // round), and returns the largest index: one pass, four triangles (three registers) at a time.
-std::uint32_t CopyTurned(const unsigned char* from, std::size_t count, int* to) {
-    Words4 most = {0, 0, 0, 0};
+// Kept out of line: inlined into the large primitive reader its registers spill to the stack.
+__attribute__((noinline)) std::uint32_t CopyTurned(const unsigned char* from, std::size_t count, int* to) {
+    Words4 m0 = {0, 0, 0, 0}, m1 = m0, m2 = m0;  // one maximum per register, so they run side by side
     std::size_t i = 0;
     for (; i + 12 <= count; i += 12) {
         Words4 r0, r1, r2;  // a0 b0 c0 a1 | b1 c1 a2 b2 | c2 a3 b3 c3
         std::memcpy(&r0, from + 4 * i, sizeof r0);
         std::memcpy(&r1, from + 4 * i + 16, sizeof r1);
         std::memcpy(&r2, from + 4 * i + 32, sizeof r2);
-        most = most > r0 ? most : r0;
-        most = most > r1 ? most : r1;
-        most = most > r2 ? most : r2;
+        m0 = m0 > r0 ? m0 : r0;
+        m1 = m1 > r1 ? m1 : r1;
+        m2 = m2 > r2 ? m2 : r2;
+        // Each shuffle takes its first two lanes from one register and its last two from
+        // another, the form the processor's two-register shuffle has.
         const Words4 t0 = __builtin_shufflevector(r0, r0, 0, 2, 1, 3);  // a0 c0 b0 a1
-        const Words4 t1 = __builtin_shufflevector(r1, r2, 1, 0, 2, 4);  // c1 b1 a2 c2
-        const Words4 t2 = __builtin_shufflevector(r1, r2, 3, 5, 7, 6);  // b2 a3 c3 b3
+        const Words4 u = __builtin_shufflevector(r1, r2, 2, 2, 4, 4);   // a2 a2 c2 c2
+        const Words4 t1 = __builtin_shufflevector(r1, u, 1, 0, 4, 6);   // c1 b1 a2 c2
+        const Words4 w = __builtin_shufflevector(r1, r2, 3, 3, 5, 5);   // b2 b2 a3 a3
+        const Words4 t2 = __builtin_shufflevector(w, r2, 0, 2, 7, 6);   // b2 a3 c3 b3
         std::memcpy(to + i, &t0, sizeof t0);
         std::memcpy(to + i + 4, &t1, sizeof t1);
         std::memcpy(to + i + 8, &t2, sizeof t2);
     }
-    std::uint32_t largest = std::max(std::max(most[0], most[1]), std::max(most[2], most[3]));
+    m0 = m0 > m1 ? m0 : m1;
+    m0 = m0 > m2 ? m0 : m2;
+    std::uint32_t largest = std::max(std::max(m0[0], m0[1]), std::max(m0[2], m0[3]));
     for (; i < count; i += 3) {
         std::uint32_t t[3];
         std::memcpy(t, from + 4 * i, sizeof t);
