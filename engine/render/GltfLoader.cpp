@@ -205,11 +205,13 @@ bool MirrorPass(float* values, std::size_t count, std::size_t width, std::size_t
         const Floats4 v2 = step(values + i + 8, s2, a2, l2, m2);
         if constexpr (kUnits) {
             // Squares regrouped by component (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3), then one
-            // squared length per lane.
+            // squared length per lane. Each shuffle takes its first two lanes from one register
+            // and its last two from another, the form the processor's two-register shuffle has.
             const Floats4 q0 = v0 * v0, q1 = v1 * v1, q2 = v2 * v2;
-            const Floats4 x = __builtin_shufflevector(__builtin_shufflevector(q0, q1, 0, 3, 6, 1), q2, 0, 1, 2, 5);
-            const Floats4 y = __builtin_shufflevector(__builtin_shufflevector(q0, q1, 1, 4, 7, 2), q2, 0, 1, 2, 6);
-            const Floats4 z = __builtin_shufflevector(__builtin_shufflevector(q0, q1, 2, 5, 0, 0), q2, 0, 1, 4, 7);
+            const Floats4 x = __builtin_shufflevector(q0, __builtin_shufflevector(q1, q2, 2, 2, 5, 5), 0, 3, 4, 6);
+            const Floats4 y = __builtin_shufflevector(__builtin_shufflevector(q0, q1, 1, 1, 4, 4),
+                                                      __builtin_shufflevector(q1, q2, 3, 3, 6, 6), 0, 2, 4, 6);
+            const Floats4 z = __builtin_shufflevector(__builtin_shufflevector(q0, q1, 2, 2, 5, 5), q2, 0, 2, 4, 7);
             const Floats4 d = x + y + z - one;
             off |= reinterpret_cast<Words4>(d > tolerance) | reinterpret_cast<Words4>(d < -tolerance);
         }
