@@ -1442,7 +1442,11 @@ private:
     // ----- what is left -----
 
     void WarnUnused() {
-        for (const std::string& ext : model_.extensionsUsed) Warn("extensionsUsed", "extension " + ext + " is not used");
+        for (const std::string& ext : model_.extensionsUsed) {
+            // The lights get their own line below: one part, one warning.
+            if (ext == "KHR_lights_punctual" && !model_.lights.empty()) continue;
+            Warn("extensionsUsed", "extension " + ext + " is not used");
+        }
         if (!model_.cameras.empty()) Warn("cameras", "cameras are not used (" + std::to_string(model_.cameras.size()) + ")");
         if (!model_.lights.empty()) Warn("lights", "lights are not used (" + std::to_string(model_.lights.size()) + ")");
         for (std::size_t i = 0; i < model_.nodes.size(); ++i) {

@@ -343,6 +343,12 @@ TEST_F(ModelTemplateTest, UnusedPartsGiveOneWarningEachNamingFileAndPart) {
              b.doc()["cameras"] = json::array({{{"type", "perspective"}, {"perspective", {{"yfov", 1.0}, {"znear", 0.1}}}}});
          },
          "cameras: cameras are not used (1)"},
+        {"light",
+         [](GltfBuilder& b) {
+             b.doc()["extensionsUsed"] = json::array({"KHR_lights_punctual"});
+             b.doc()["extensions"] = {{"KHR_lights_punctual", {{"lights", json::array({{{"type", "point"}}})}}}};
+         },
+         "lights: lights are not used (1)"},
         {"extension", [](GltfBuilder& b) { b.doc()["extensionsUsed"] = json::array({"KHR_materials_sheen"}); },
          "extensionsUsed: extension KHR_materials_sheen is not used"},
         {"second scene",
