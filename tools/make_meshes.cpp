@@ -1,8 +1,8 @@
 // Writes the game's generated models into assets/Meshes/: the runner, a skinned humanoid made of
 // one box per bone (each box weighted fully to its bone), in four parts (skin, shirt, trousers,
 // shoes), with its actions (idle, running, falling back, falling high, dancing) as the file's
-// animations. The bone table here is the one the player template's skeleton repeats; the model's
-// "Skeleton" node is the player's "Skeleton" object, so the actions' bone paths fit both.
+// animations. The player template instantiates this model (its "Skeleton" and "Body" objects)
+// and adds its attach points to the bones, so the actions' bone paths start at the player.
 // Usage: make_meshes [output folder]   (default: the checkout's assets/Meshes)
 
 #include "engine/core/Math.h"

@@ -160,6 +160,151 @@ bool LocateBase(const Model& model, int index, int type, ElementRange& out, std:
     return true;
 }
 
+// Four floats or four 32-bit words in one vector register: the per-value passes over a model's
+// vertices below run four values at a time, which the compiler does not do for a plain loop at
+// this optimisation level.
+using Floats4 = float __attribute__((vector_size(16)));
+using Words4 = std::uint32_t __attribute__((vector_size(16)));
+
+// The pass of MirrorInPlace (below), with its unit-length test compiled in or left out.
+template <bool kUnits>
+bool MirrorPass(float* values, std::size_t count, std::size_t width, std::size_t flip, float offset, Vector3* lo, Vector3* hi,
+                bool* units) {
+    const Words4 exponent = {0x7f800000u, 0x7f800000u, 0x7f800000u, 0x7f800000u};
+    constexpr float kMax = std::numeric_limits<float>::max();
+    Floats4 scale[3], add[3], least[3], most[3];
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t j = 0; j < 4; ++j) {
+            const bool flipped = (4 * k + j) % width == flip;
+            scale[k][j] = flipped ? -1.0f : 1.0f;
+            add[k][j] = flipped ? offset : 0.0f;
+            least[k][j] = kMax;
+            most[k][j] = -kMax;
+        }
+    Words4 bad = {0, 0, 0, 0};
+    // The three registers' state in locals of their own, so that it stays in registers.
+    Floats4 s0 = scale[0], s1 = scale[1], s2 = scale[2], a0 = add[0], a1 = add[1], a2 = add[2];
+    Floats4 l0 = least[0], l1 = least[1], l2 = least[2], m0 = most[0], m1 = most[1], m2 = most[2];
+    const auto step = [&](float* at, Floats4 s, Floats4 a, Floats4& l, Floats4& m) -> Floats4 {
+        Floats4 v;
+        std::memcpy(&v, at, sizeof v);
+        Words4 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        bad |= reinterpret_cast<Words4>((bits & exponent) == exponent);
+        v = v * s + a;
+        l = l < v ? l : v;
+        m = m > v ? m : v;
+        std::memcpy(at, &v, sizeof v);
+        return v;
+    };
+    const Floats4 one = {1, 1, 1, 1}, tolerance = {1e-4f, 1e-4f, 1e-4f, 1e-4f};
+    Words4 off = {0, 0, 0, 0};
+    std::size_t i = 0;
+    for (; i + 12 <= count; i += 12) {
+        const Floats4 v0 = step(values + i, s0, a0, l0, m0);
+        const Floats4 v1 = step(values + i + 4, s1, a1, l1, m1);
+        const Floats4 v2 = step(values + i + 8, s2, a2, l2, m2);
+        if constexpr (kUnits) {
+            // Squares regrouped by component (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3), then one
+            // squared length per lane. Each shuffle takes its first two lanes from one register
+            // and its last two from another, the form the processor's two-register shuffle has.
+            const Floats4 q0 = v0 * v0, q1 = v1 * v1, q2 = v2 * v2;
+            const Floats4 x = __builtin_shufflevector(q0, __builtin_shufflevector(q1, q2, 2, 2, 5, 5), 0, 3, 4, 6);
+            const Floats4 y = __builtin_shufflevector(__builtin_shufflevector(q0, q1, 1, 1, 4, 4),
+                                                      __builtin_shufflevector(q1, q2, 3, 3, 6, 6), 0, 2, 4, 6);
+            const Floats4 z = __builtin_shufflevector(__builtin_shufflevector(q0, q1, 2, 2, 5, 5), q2, 0, 2, 4, 7);
+            const Floats4 d = x + y + z - one;
+            off |= reinterpret_cast<Words4>(d > tolerance) | reinterpret_cast<Words4>(d < -tolerance);
+        }
+    }
+    const std::size_t blocks = i;
+    least[0] = l0, least[1] = l1, least[2] = l2, most[0] = m0, most[1] = m1, most[2] = m2;
+    std::uint32_t any = bad[0] | bad[1] | bad[2] | bad[3];
+    float boxLo[4] = {kMax, kMax, kMax, kMax}, boxHi[4] = {-kMax, -kMax, -kMax, -kMax};
+    for (std::size_t k = 0; k < 3; ++k)
+        for (std::size_t j = 0; j < 4; ++j) {
+            const std::size_t c = (4 * k + j) % width;
+            boxLo[c] = std::min(boxLo[c], least[k][j]);
+            boxHi[c] = std::max(boxHi[c], most[k][j]);
+        }
+    for (; i < count; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, values + i, 4);
+        any |= static_cast<std::uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+        const std::size_t c = i % width;
+        if (c == flip) values[i] = offset - values[i];
+        boxLo[c] = std::min(boxLo[c], values[i]);
+        boxHi[c] = std::max(boxHi[c], values[i]);
+    }
+    if constexpr (kUnits) {
+        bool all = (off[0] | off[1] | off[2] | off[3]) == 0;
+        for (std::size_t v = blocks; v + 3 <= count; v += 3) {
+            const float len2 = values[v] * values[v] + values[v + 1] * values[v + 1] + values[v + 2] * values[v + 2];
+            all &= std::abs(len2 - 1.0f) <= 1e-4f;
+        }
+        *units = all;
+    }
+    if (lo && hi && width == 3) {
+        *lo = Vector3(boxLo[0], boxLo[1], boxLo[2]);
+        *hi = Vector3(boxHi[0], boxHi[1], boxHi[2]);
+    }
+    return any == 0;
+}
+
+// Takes `count` floats at `values`, read as vectors of `width` (2 to 4) components, into engine
+// space in place: component `flip` of each becomes `offset` minus itself (x mirrored, v counted
+// from the bottom). On the same pass it tests every value for NaN and infinity (the floats whose
+// exponent bits are all set; no early exit) and, for three components, finds the box of the
+// results in `lo` and `hi`. Twelve floats (three registers, a whole number of vectors of any
+// width) go at a time: in register k, lane j holds component (4k + j) mod width.
+// With `units` given (three components only), it says whether every result is of unit length
+// (within 1e-4 in its square), found on the same pass.
+bool MirrorInPlace(float* values, std::size_t count, std::size_t width, std::size_t flip, float offset, Vector3* lo = nullptr,
+                   Vector3* hi = nullptr, bool* units = nullptr) {
+    return units ? MirrorPass<true>(values, count, width, flip, offset, lo, hi, units)
+                 : MirrorPass<false>(values, count, width, flip, offset, lo, hi, units);
+}
+
+// Copies `count` (a multiple of 3) unsigned 32-bit indices from `from` into `to` with the second
+// and third corners of every triangle swapped (the mirror into engine space turns triangles
+// round), and returns the largest index: one pass, four triangles (three registers) at a time.
+// Kept out of line: inlined into the large primitive reader its registers spill to the stack.
+__attribute__((noinline)) std::uint32_t CopyTurned(const unsigned char* from, std::size_t count, int* to) {
+    Words4 m0 = {0, 0, 0, 0}, m1 = m0, m2 = m0;  // one maximum per register, so they run side by side
+    std::size_t i = 0;
+    for (; i + 12 <= count; i += 12) {
+        Words4 r0, r1, r2;  // a0 b0 c0 a1 | b1 c1 a2 b2 | c2 a3 b3 c3
+        std::memcpy(&r0, from + 4 * i, sizeof r0);
+        std::memcpy(&r1, from + 4 * i + 16, sizeof r1);
+        std::memcpy(&r2, from + 4 * i + 32, sizeof r2);
+        m0 = m0 > r0 ? m0 : r0;
+        m1 = m1 > r1 ? m1 : r1;
+        m2 = m2 > r2 ? m2 : r2;
+        // Each shuffle takes its first two lanes from one register and its last two from
+        // another, the form the processor's two-register shuffle has.
+        const Words4 t0 = __builtin_shufflevector(r0, r0, 0, 2, 1, 3);  // a0 c0 b0 a1
+        const Words4 u = __builtin_shufflevector(r1, r2, 2, 2, 4, 4);   // a2 a2 c2 c2
+        const Words4 t1 = __builtin_shufflevector(r1, u, 1, 0, 4, 6);   // c1 b1 a2 c2
+        const Words4 w = __builtin_shufflevector(r1, r2, 3, 3, 5, 5);   // b2 b2 a3 a3
+        const Words4 t2 = __builtin_shufflevector(w, r2, 0, 2, 7, 6);   // b2 a3 c3 b3
+        std::memcpy(to + i, &t0, sizeof t0);
+        std::memcpy(to + i + 4, &t1, sizeof t1);
+        std::memcpy(to + i + 8, &t2, sizeof t2);
+    }
+    m0 = m0 > m1 ? m0 : m1;
+    m0 = m0 > m2 ? m0 : m2;
+    std::uint32_t largest = std::max(std::max(m0[0], m0[1]), std::max(m0[2], m0[3]));
+    for (; i < count; i += 3) {
+        std::uint32_t t[3];
+        std::memcpy(t, from + 4 * i, sizeof t);
+        largest = std::max({largest, t[0], t[1], t[2]});
+        to[i] = static_cast<int>(t[0]);
+        to[i + 1] = static_cast<int>(t[2]);
+        to[i + 2] = static_cast<int>(t[1]);
+    }
+    return largest;
+}
+
 // Reads every component of `r` as float into `out` (count × components values), integers
 // normalised to 0..1 or -1..1 when the accessor says so.
 bool ReadFloats(const ElementRange& r, float* out, std::string& problem) {
@@ -303,18 +448,40 @@ bool ReadVectors(const ElementRange& r, std::vector<T>& out, std::string& proble
         return true;
     }
     Assign<T>(r, out);
-    // NaN and infinity are the floats whose exponent bits are all set; testing the bits, with no
-    // early exit, keeps this one pass over the data cheap.
-    std::uint32_t bad = 0;
-    for (T& v : out) {
-        for (std::size_t c = 0; c < width; ++c) {
-            std::uint32_t bits;
-            std::memcpy(&bits, &v[static_cast<typename T::length_type>(c)], 4);
-            bad |= static_cast<std::uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
-        }
-        adjust(v);
+    // Flipping component `width` flips none: the pass only tests the values.
+    if (!MirrorInPlace(reinterpret_cast<float*>(out.data()), out.size() * width, width, width, 0.0f)) {
+        problem = "holds a value that is not a finite number";
+        return false;
     }
-    if (bad) {
+    for (T& v : out) adjust(v);
+    return true;
+}
+
+// Reads a float attribute into vectors of `T` taken into engine space by MirrorInPlace (component
+// `flip` becomes `offset` minus itself); `lo` and `hi`, when given, get the box of 3-vectors.
+template <class T>
+bool ReadMirrored(const ElementRange& r, std::vector<T>& out, std::string& problem, int flip, float offset,
+                  Vector3* lo = nullptr, Vector3* hi = nullptr, bool* units = nullptr) {
+    constexpr std::size_t width = sizeof(T) / sizeof(float);
+    const auto c = static_cast<typename T::length_type>(flip);
+    if (!r.first || r.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
+        static_cast<std::size_t>(r.components) != width) {
+        if (!ReadVectors(r, out, problem, [&](T& v) { v[c] = offset - v[c]; })) return false;
+        if (units) *units = false;  // the caller checks every vector
+        if constexpr (width == 3) {
+            if (lo && hi && !out.empty()) {
+                *lo = *hi = out[0];
+                for (const T& v : out) {
+                    *lo = glm::min(*lo, v);
+                    *hi = glm::max(*hi, v);
+                }
+            }
+        }
+        return true;
+    }
+    Assign<T>(r, out);
+    if (!MirrorInPlace(reinterpret_cast<float*>(out.data()), out.size() * width, width, static_cast<std::size_t>(flip), offset, lo, hi,
+                       width == 3 ? units : nullptr)) {
         problem = "holds a value that is not a finite number";
         return false;
     }
@@ -778,6 +945,11 @@ private:
         auto vectors = [&](const std::string& name, const ElementRange& range, auto& dst, auto adjust) {
             return ReadVectors(range, dst, problem, adjust) || Fail(where + ".attributes." + name, "accessor " + std::to_string(attr(name)) + ": " + problem);
         };
+        auto mirrored = [&](const std::string& name, const ElementRange& range, auto& dst, int flip, float offset,
+                            Vector3* lo = nullptr, Vector3* hi = nullptr, bool* units = nullptr) {
+            return ReadMirrored(range, dst, problem, flip, offset, lo, hi, units) ||
+                   Fail(where + ".attributes." + name, "accessor " + std::to_string(attr(name)) + ": " + problem);
+        };
 
         for (const auto& [name, accessor] : prim.attributes) {
             const bool known = name == "POSITION" || name == "NORMAL" || name == "TANGENT" || name == "COLOR_0" ||
@@ -797,14 +969,9 @@ private:
         const std::size_t n = range.count;
         auto mesh = std::make_shared<Mesh>();
         std::vector<Vector3> positions;
-        // The box is found on the same pass that mirrors the positions.
-        Vector3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
-        const auto mirror = [&](Vector3& p) {
-            p.x = -p.x;
-            lo = glm::min(lo, p);
-            hi = glm::max(hi, p);
-        };
-        if (!vectors("POSITION", range, positions, mirror)) return false;
+        // x mirrored, and the box found on the same pass.
+        Vector3 lo(0.0f), hi(0.0f);
+        if (!mirrored("POSITION", range, positions, 0, 0.0f, &lo, &hi)) return false;
         if (n > 0) out.bounds.SetMinMax(lo, hi);
         mesh->SetVertices(std::move(positions));
 
@@ -812,12 +979,14 @@ private:
         if (attr("NORMAL") >= 0) {
             if (!locate("NORMAL", TINYGLTF_TYPE_VEC3, range, n)) return false;
             std::vector<Vector3> normals;
-            const auto unit = [](Vector3& v) {
-                v.x = -v.x;
-                const float len2 = glm::dot(v, v);
-                if (std::abs(len2 - 1.0f) > 1e-4f) v = Math::Normalize(v);
-            };
-            if (!vectors("NORMAL", range, normals, unit)) return false;
+            bool units = false;
+            if (!mirrored("NORMAL", range, normals, 0, 0.0f, nullptr, nullptr, &units)) return false;
+            if (!units) {
+                for (Vector3& v : normals) {
+                    const float len2 = glm::dot(v, v);
+                    if (std::abs(len2 - 1.0f) > 1e-4f) v = Math::Normalize(v);
+                }
+            }
             mesh->SetNormals(std::move(normals));
             hasNormals = true;
         }
@@ -833,7 +1002,7 @@ private:
             if (attr(name) < 0) continue;
             if (!locate(name, TINYGLTF_TYPE_VEC2, range, n)) return false;
             std::vector<Vector2> uv;
-            if (!vectors(name, range, uv, [](Vector2& t) { t.y = 1.0f - t.y; })) return false;
+            if (!mirrored(name, range, uv, 1, 1.0f)) return false;
             mesh->SetUVs(c, std::move(uv));
         }
         if (attr("COLOR_0") >= 0) {
@@ -884,6 +1053,25 @@ private:
         std::vector<int> source;
         if (prim.indices >= 0) {
             if (!Locate(prim.indices, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".indices", problem);
+        }
+        // The usual large case, a packed list of 32-bit triangles, in one pass: copied, turned
+        // round and its largest index found together.
+        const bool triangles = prim.mode == -1 || prim.mode == TINYGLTF_MODE_TRIANGLES;
+        if (prim.indices >= 0 && triangles && range.first && range.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT &&
+            range.stride == 4) {
+            if (range.count % 3 != 0) {
+                return Fail(where + ".indices", "count " + std::to_string(range.count) + " is not a multiple of 3");
+            }
+            source.resize(range.count);
+            const std::uint32_t largest = CopyTurned(range.first, range.count, source.data());
+            if (!mesh->SetCheckedTriangles(std::move(source), largest)) {
+                return Fail(where + ".indices", "index " + std::to_string(largest) + " is outside the " + std::to_string(n) + " vertices");
+            }
+            if (!hasNormals) mesh->RecalculateNormals();
+            out.mesh = std::move(mesh);
+            return true;
+        }
+        if (prim.indices >= 0) {
             if (!ReadIndices(range, source, problem)) {
                 return Fail(where + ".indices", "accessor " + std::to_string(prim.indices) + ": " + problem);
             }
@@ -1255,7 +1443,11 @@ private:
     // ----- what is left -----
 
     void WarnUnused() {
-        for (const std::string& ext : model_.extensionsUsed) Warn("extensionsUsed", "extension " + ext + " is not used");
+        for (const std::string& ext : model_.extensionsUsed) {
+            // The lights get their own line below: one part, one warning.
+            if (ext == "KHR_lights_punctual" && !model_.lights.empty()) continue;
+            Warn("extensionsUsed", "extension " + ext + " is not used");
+        }
         if (!model_.cameras.empty()) Warn("cameras", "cameras are not used (" + std::to_string(model_.cameras.size()) + ")");
         if (!model_.lights.empty()) Warn("lights", "lights are not used (" + std::to_string(model_.lights.size()) + ")");
         for (std::size_t i = 0; i < model_.nodes.size(); ++i) {

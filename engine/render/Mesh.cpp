@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace engine {
@@ -173,31 +175,30 @@ std::vector<int> Mesh::GetTriangles(int submesh) const {
 }
 
 bool Mesh::IndicesValid(std::span<const int> indices, int* largest) const {
-    // One pass for the extremes with no early exit, eight lanes at a time so the compiler can
-    // keep them in vector registers: a large mesh's indices check at memory speed.
-    constexpr std::size_t kLanes = 8;
-    int lo[kLanes], hi[kLanes];
-    for (std::size_t k = 0; k < kLanes; ++k) {
-        lo[k] = 0;
-        hi[k] = -1;
-    }
+    // Compared unsigned, a negative index is too large as well, so one maximum decides. It is
+    // taken over eight indices at a time in two vector registers (the compiler does not vectorise
+    // a plain loop at this optimisation level), so a large mesh's indices check at memory speed.
+    using Lanes = std::uint32_t __attribute__((vector_size(16)));
+    Lanes m0 = {0, 0, 0, 0}, m1 = m0;
     const int* p = indices.data();
     const std::size_t n = indices.size();
     std::size_t i = 0;
-    for (; i + kLanes <= n; i += kLanes) {
-        for (std::size_t k = 0; k < kLanes; ++k) {
-            lo[k] = std::min(lo[k], p[i + k]);
-            hi[k] = std::max(hi[k], p[i + k]);
-        }
+    for (; i + 8 <= n; i += 8) {
+        Lanes a, b;
+        std::memcpy(&a, p + i, sizeof a);
+        std::memcpy(&b, p + i + 4, sizeof b);
+        m0 = m0 > a ? m0 : a;
+        m1 = m1 > b ? m1 : b;
     }
-    for (; i < n; ++i) {
-        lo[0] = std::min(lo[0], p[i]);
-        hi[0] = std::max(hi[0], p[i]);
+    m0 = m0 > m1 ? m0 : m1;
+    std::uint32_t most = std::max(std::max(m0[0], m0[1]), std::max(m0[2], m0[3]));
+    for (; i < n; ++i) most = std::max(most, static_cast<std::uint32_t>(p[i]));
+    if (n == 0) {
+        if (largest) *largest = -1;
+        return true;
     }
-    const int least = *std::min_element(lo, lo + kLanes);
-    const int most = *std::max_element(hi, hi + kLanes);
-    if (largest) *largest = most;
-    return least >= 0 && most < vertexCount();
+    if (largest) *largest = static_cast<int>(most);
+    return most < static_cast<std::uint32_t>(vertexCount());
 }
 
 void Mesh::RefreshMaxIndex() {
@@ -285,6 +286,16 @@ bool Mesh::SetTriangles(std::span<const int> indices) {
     CopyInto(indices_, indices);
     subMeshes_.assign(1, SubMeshDescriptor{0, static_cast<int>(indices_.size())});
     RefreshMaxIndex();
+    Touch();
+    return true;
+}
+
+bool Mesh::SetCheckedTriangles(std::vector<int>&& indices, std::uint32_t largest) {
+    if (indices.size() % 3 != 0) return false;
+    if (!indices.empty() && largest >= static_cast<std::uint32_t>(std::max(vertexCount(), 0))) return false;
+    indices_.swap(indices);
+    subMeshes_.assign(1, SubMeshDescriptor{0, static_cast<int>(indices_.size())});
+    maxIndex_ = indices_.empty() ? -1 : static_cast<int>(largest);
     Touch();
     return true;
 }

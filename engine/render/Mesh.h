@@ -104,6 +104,10 @@ public:
     /// Refused as above, or when the sub-mesh does not exist.
     bool SetTriangles(std::span<const int> indices, int submesh);
     bool SetTriangles(std::vector<int>&& indices, int submesh);
+    /// Makes `indices` the whole triangle list, as SetTriangles, when the caller has found their
+    /// largest value on a pass of its own (`largest`, with the indices read unsigned, so none is
+    /// negative); refused when that is outside 0..vertexCount()-1.
+    bool SetCheckedTriangles(std::vector<int>&& indices, std::uint32_t largest);
     /// Removes every triangle and leaves one empty sub-mesh, so the vertex count may change.
     void ClearTriangles();
 

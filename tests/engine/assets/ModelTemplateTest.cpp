@@ -19,6 +19,7 @@
 #include "support/GltfBuilder.h"
 
 #include <gtest/gtest.h>
+#include <stb_image_write.h>
 
 #include <cmath>
 #include <filesystem>
@@ -59,6 +60,20 @@ std::vector<std::uint8_t> Png(int w, int h, const std::function<Color(int, int)>
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) t.SetPixel(x, y, pixel(x, y));
     return t.EncodeToPNG();
+}
+
+// A w × h JPEG of one colour (r, g, b in 0..255).
+std::vector<std::uint8_t> Jpeg(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+    std::vector<std::uint8_t> pixels;
+    for (int i = 0; i < w * h; ++i) pixels.insert(pixels.end(), {r, g, b});
+    std::vector<std::uint8_t> out;
+    stbi_write_jpg_to_func(
+        [](void* context, void* data, int size) {
+            auto* bytes = static_cast<std::vector<std::uint8_t>*>(context);
+            bytes->insert(bytes->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
+        },
+        &out, w, h, 3, pixels.data(), 95);
+    return out;
 }
 
 class ModelTemplateTest : public ::testing::Test {
@@ -318,6 +333,23 @@ TEST_F(ModelTemplateTest, MaterialsKeepColourTextureAlphaAndSides) {
     EXPECT_EQ(Color(0, 1, 0, 1), external->GetPixel(0, 0));
     EXPECT_EQ(Resources::Load<Material>("Meshes/Painted#Glass").get(), &glass) << "materials are parts of the model";
 
+    // A JPEG in a data URI decodes the same way.
+    GltfBuilder j;
+    j.doc()["images"] = json::array({{{"uri", "data:image/jpeg;base64," + Base64(Jpeg(8, 8, 200, 40, 40))}}});
+    j.doc()["textures"] = json::array({{{"source", 0}}});
+    j.doc()["materials"] = json::array({{{"name", "Brick"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}});
+    Triangle(j, "Wall", 0);
+    j.doc()["nodes"] = json::array({{{"name", "Wall"}, {"mesh", 0}}});
+    Write("Meshes/Wall.gltf", j.Text());
+    auto brick = Resources::Load<Material>("Meshes/Wall#Brick");
+    ASSERT_TRUE(brick);
+    auto jpeg = std::dynamic_pointer_cast<Texture2D>(brick->mainTexture());
+    ASSERT_TRUE(jpeg);
+    EXPECT_EQ(8, jpeg->width());
+    const Color c = jpeg->GetPixel(4, 4);
+    EXPECT_NEAR(200.0f / 255.0f, c.r, 0.05f);
+    EXPECT_NEAR(40.0f / 255.0f, c.g, 0.05f);
+
     const Mesh& mesh = *t->transform().Find("Painted")->sceneObject().GetComponent<MeshFilter>()->sharedMesh;
     ASSERT_EQ(6u, mesh.colors().size());
     EXPECT_EQ(Color(1, 0, 0, 1), mesh.colors()[0]);
@@ -343,6 +375,12 @@ TEST_F(ModelTemplateTest, UnusedPartsGiveOneWarningEachNamingFileAndPart) {
              b.doc()["cameras"] = json::array({{{"type", "perspective"}, {"perspective", {{"yfov", 1.0}, {"znear", 0.1}}}}});
          },
          "cameras: cameras are not used (1)"},
+        {"light",
+         [](GltfBuilder& b) {
+             b.doc()["extensionsUsed"] = json::array({"KHR_lights_punctual"});
+             b.doc()["extensions"] = {{"KHR_lights_punctual", {{"lights", json::array({{{"type", "point"}}})}}}};
+         },
+         "lights: lights are not used (1)"},
         {"extension", [](GltfBuilder& b) { b.doc()["extensionsUsed"] = json::array({"KHR_materials_sheen"}); },
          "extensionsUsed: extension KHR_materials_sheen is not used"},
         {"second scene",

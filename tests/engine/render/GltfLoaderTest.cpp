@@ -309,6 +309,86 @@ TEST_F(GltfLoaderTest, AnimationChannelsKeepTheirInterpolationAndMirrorTangentsW
         << "turned the other way round by the mirror";
 }
 
+// Long attribute and index lists go through the loader four vectors (or four triangles) at a
+// time with a short tail after them; each rule must hold in both, so every check below is made
+// once in a block and once in the tail.
+TEST_F(GltfLoaderTest, LongListsKeepEveryRuleInBlocksAndInTheirTails) {
+    constexpr int kVertices = 13;  // 39 floats: three blocks of twelve, one vertex left over
+    constexpr int kUInt = 5125;
+    std::vector<float> pos, nrm, uv;
+    for (int i = 0; i < kVertices; ++i) {
+        pos.insert(pos.end(), {static_cast<float>(i), static_cast<float>(i % 3), -static_cast<float>(i)});
+        nrm.insert(nrm.end(), {0, 0, 1});
+        uv.insert(uv.end(), {0.5f, static_cast<float>(i) / kVertices});
+    }
+    pos[3 * 5 + 1] = 9.0f;    // highest y, in a block
+    pos[3 * 12 + 0] = -4.0f;  // lowest x, in the tail
+    nrm[3 * 2 + 2] = 3.0f;    // not of unit length, in a block
+    nrm[3 * 12 + 1] = 2.0f;   // and in the tail
+    std::vector<std::uint32_t> idx;  // five triangles: four in a block, one in the tail
+    for (std::uint32_t t = 0; t < 5; ++t) idx.insert(idx.end(), {t, t + 1, t + 8});
+
+    const auto build = [&](const std::function<void(std::vector<float>&, std::vector<std::uint32_t>&)>& spoil) {
+        std::vector<float> p = pos;
+        std::vector<std::uint32_t> i = idx;
+        if (spoil) spoil(p, i);
+        GltfBuilder b;
+        const int a = b.Accessor(p, kFloat, "VEC3", kVertices);
+        const int n = b.Accessor(nrm, kFloat, "VEC3", kVertices);
+        const int t = b.Accessor(uv, kFloat, "VEC2", kVertices);
+        const int x = b.Accessor(i, kUInt, "SCALAR", static_cast<int>(i.size()));
+        b.doc()["meshes"] = json::array({{{"name", "Strip"},
+                                          {"primitives", json::array({{{"attributes", {{"POSITION", a}, {"NORMAL", n}, {"TEXCOORD_0", t}}},
+                                                                       {"indices", x}}})}}});
+        b.doc()["nodes"] = json::array({{{"name", "Strip"}, {"mesh", 0}}});
+        return b.Text();
+    };
+
+    GltfModel model;
+    std::string error;
+    ASSERT_TRUE(GltfLoader::Load(Write("strip.gltf", build(nullptr)), model, error)) << error;
+    const Mesh& m = *model.meshes[0];
+    ASSERT_EQ(kVertices, m.vertexCount());
+    for (int i = 0; i < kVertices; ++i) {
+        SCOPED_TRACE(i);
+        const auto k = static_cast<std::size_t>(i);
+        ExpectNear(Vector3(-pos[3 * k], pos[3 * k + 1], pos[3 * k + 2]), m.vertices()[k]);
+        EXPECT_NEAR(1.0f, glm::length(m.normals()[k]), 1e-5f);
+        EXPECT_FLOAT_EQ(1.0f - uv[2 * k + 1], m.uv(0)[k].y);
+        EXPECT_FLOAT_EQ(0.5f, m.uv(0)[k].x);
+    }
+    ExpectNear(Vector3(0, 0, 1), m.normals()[2]);
+    ExpectNear(Vector3(0, 2, 1) / std::sqrt(5.0f), m.normals()[12]);
+    ExpectNear(Vector3(-11, 0, -12), m.bounds().min());
+    ExpectNear(Vector3(4, 9, 0), m.bounds().max());
+    const std::vector<int> tris = m.triangles();
+    ASSERT_EQ(idx.size(), tris.size());
+    for (std::size_t t = 0; t < 5; ++t) {
+        SCOPED_TRACE(t);
+        EXPECT_EQ(static_cast<int>(idx[3 * t]), tris[3 * t]);
+        EXPECT_EQ(static_cast<int>(idx[3 * t + 2]), tris[3 * t + 1]) << "the mirror turns every triangle round";
+        EXPECT_EQ(static_cast<int>(idx[3 * t + 1]), tris[3 * t + 2]);
+    }
+
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<float>&, std::vector<std::uint32_t>&)> spoil;
+        std::string part;
+    };
+    const Case cases[] = {
+        {"index in a block", [](auto&, auto& i) { i[4] = kVertices; }, "indices: index 13 is outside the 13 vertices"},
+        {"index in the tail", [](auto&, auto& i) { i[13] = 0x80000000u; }, "indices: index 2147483648 is outside the 13 vertices"},
+        {"NaN in a block", [](auto& p, auto&) { p[7] = std::nanf(""); }, "attributes.POSITION: accessor 0: holds a value that is not a finite number"},
+        {"infinity in the tail", [](auto& p, auto&) { p[38] = INFINITY; }, "attributes.POSITION: accessor 0: holds a value that is not a finite number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("spoilt.gltf", build(c.spoil));
+        EXPECT_FALSE(GltfLoader::Load(path, model, error));
+        EXPECT_EQ(path + ": meshes[0].primitives[0]." + c.part, error);
+    }
+}
+
 TEST_F(GltfLoaderTest, BadFilesGiveErrorsNamingFileAndPart) {
     GltfModel model;
     std::string error;
