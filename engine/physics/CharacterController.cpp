@@ -252,7 +252,7 @@ bool CharacterController::BuildShape(ColliderBody& body, Vector3 scale, std::str
     Vector3 s = glm::abs(scale);
     float r = radius * std::max(s.x, s.z);
     float h = height * s.y;
-    if (!BulletShapes::Finite(center) || !std::isfinite(r) || !std::isfinite(h) || !std::isfinite(skinWidth)) {
+    if (!BulletShapes::Finite(center) || !std::isfinite(r) || !std::isfinite(h) || !std::isfinite(static_cast<float>(skinWidth))) {
         error = "has a non-finite center, radius, height or skin width";
         return false;
     }
