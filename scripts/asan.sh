@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The sanitizer pass: the unit and scenario tests built with address and undefined-behaviour
-# sanitizers (the `asan` preset, in build-asan/). It costs a second build and runs the tests
-# several times slower, and its cost and first findings are still to be measured on a quiet
-# machine, so for now it runs only when asked: CONTORT_ASAN=1 (and then needs 8 or more cores to
-# fit CI's time, unless CONTORT_ASAN=force).
+# sanitizers (the `asan` preset, in build-asan/). Measured on 2 cores it costs 53 CPU-minutes of
+# build and 8 of tests, which with the rest of the test command comes too close to CI's 90
+# minutes, so it runs only when asked: CONTORT_ASAN=1 (and then needs 8 or more cores to fit
+# CI's time, unless CONTORT_ASAN=force).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cores="$(nproc 2>/dev/null || echo 2)"
@@ -13,7 +13,7 @@ case "${CONTORT_ASAN:-}" in
        echo "asan: skipped, $cores cores here and the pass needs 8 to fit the time (CONTORT_ASAN=force runs it anyway)"
        exit 0
      fi ;;
-  *) echo "asan: skipped (not yet on by default; CONTORT_ASAN=1 runs the sanitizer pass)"
+  *) echo "asan: skipped (about half an hour on 2 cores; CONTORT_ASAN=1 runs the sanitizer pass)"
      exit 0 ;;
 esac
 cd "$here"

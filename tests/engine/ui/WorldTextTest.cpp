@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace engine {
 
 TEST(WorldText, BakesItsTextOnAPlateIntoTheSprite) {
@@ -24,7 +26,9 @@ TEST(WorldText, BakesItsTextOnAPlateIntoTheSprite) {
     label.background = Color(0, 0, 0.5f, 0.5f);
     label.Rebuild();
     ASSERT_NE(renderer.sprite, nullptr);
-    const Texture2D& image = *renderer.sprite->texture;
+    // Held, since baking a changed text below replaces (and frees) the texture.
+    const std::shared_ptr<Texture2D> baked = renderer.sprite->texture;
+    const Texture2D& image = *baked;
     EXPECT_EQ(renderer.sprite->texture, label.texture());
     EXPECT_GT(image.width(), image.height());
     EXPECT_NEAR(renderer.sprite->size().x, image.width() / label.pixelsPerUnit, 1e-4f);
