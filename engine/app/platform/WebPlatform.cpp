@@ -22,7 +22,11 @@ int pacedRate = -1;
 
 void Frame(void* arg) {
     auto* app = static_cast<App*>(arg);
-    if (Application::targetFrameRate != pacedRate) {
+    if (app->options().headless) {
+        // As on the desktop: nothing drawn, a fixed step, and frames as fast as they come.
+        if (pacedRate != 0) emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+        pacedRate = 0;
+    } else if (Application::targetFrameRate != pacedRate) {
         // The game asks for 30 frames a second: every second animation frame of a 60 Hz display.
         pacedRate = Application::targetFrameRate;
         const int every = pacedRate > 0 && pacedRate < 60 ? (60 + pacedRate / 2) / pacedRate : 1;
