@@ -279,7 +279,9 @@ async function pageTimed(browser, base, query) {
 
 async function bench(browser, base) {
   // Drawn frames are slow in both software rasterisers: fewer of them, and fewer runs.
-  const frames = 600, runs = 5, drawnFrames = 120, drawnRuns = 2;
+  // The bot wins level 1 at frame 789 and the next level starts at 895: 880 frames are the
+  // whole of level 1, its end page included.
+  const frames = 880, runs = 5, drawnFrames = 120, drawnRuns = 2;
   const best = (xs) => Math.min(...xs);
   const zlib = require("zlib");
   const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(opt.site, f)), { level: 9 }).length;
@@ -287,15 +289,15 @@ async function bench(browser, base) {
 
   // The game step: nothing drawn, a fixed step, frames back to back, on both sides. A run's
   // frames take the time from its first frame to its last (the page) or the time of the whole
-  // run less that of a one-frame run (the native game, whose start-up is the same in both).
+  // run less that of a one-frame run (the native game, whose start-up is the same in both; the
+  // best of each, as a process start varies by more than the frames' differences).
   const headless = ["--headless", "--autoplay", "--seed", String(seed)];
-  const webStep = [], nativeStep = [];
+  const webStep = [], nativeFull = [], nativeOne = [];
   for (let i = 0; i < runs; i++) {
     const r = await pageTimed(browser, base, `headless=1&autoplay=1&seed=${seed}&frames=${frames}`);
     webStep.push((r.last - r.first) / (r.n - 1));
-    const full = nativeTimed([...headless, "--frames", String(frames)], `step-${i}`);
-    const one = nativeTimed([...headless, "--frames", "1"], `step-one-${i}`);
-    nativeStep.push((full.wallMs - one.wallMs) / (frames - 1));
+    nativeFull.push(nativeTimed([...headless, "--frames", String(frames)], `step-${i}`).wallMs);
+    nativeOne.push(nativeTimed([...headless, "--frames", "1"], `step-one-${i}`).wallMs);
   }
 
   // The whole frame, drawn at 720x1280 with 4x multisampling by a software rasteriser on both
@@ -320,7 +322,7 @@ async function bench(browser, base) {
     }
   }
 
-  const webMs = best(webStep), nativeMs = best(nativeStep);
+  const webMs = best(webStep), nativeMs = (best(nativeFull) - best(nativeOne)) / (frames - 1);
   const bundle = gz("contort.wasm") + gz("contort.data") + gz("contort.js");
   const row = (name, value, unit, target) => console.log(`${name.padEnd(40)} ${value.padStart(10)} ${unit.padEnd(6)} ${target}`);
   console.log(`Run on (${os.cpus().length} X CPU s), ${new Date().toISOString()}: level 1, best of ${runs} runs of ` +
