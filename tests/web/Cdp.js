@@ -3,6 +3,7 @@
 const { spawn } = require("child_process");
 const fs = require("fs");
 
+const kAnswerSeconds = 180;
 const kBinaries = ["/usr/bin/chromium-headless-shell", "/usr/lib/chromium/headless_shell", "/usr/bin/chromium"];
 
 function findChromium() {
@@ -71,7 +72,13 @@ class Browser {
     const msg = { id, method, params };
     if (sessionId) msg.sessionId = sessionId;
     return new Promise((resolve, reject) => {
-      this.pending.set(id, { resolve, reject, method });
+      // An answer that never comes is an error with a name, not a test run that hangs.
+      const timer = setTimeout(() => {
+        this.pending.delete(id);
+        reject(new Error(`${method}: no answer from Chromium in ${kAnswerSeconds} s`));
+      }, kAnswerSeconds * 1000);
+      const done = (f) => (v) => { clearTimeout(timer); f(v); };
+      this.pending.set(id, { resolve: done(resolve), reject: done(reject), method });
       this.child.stdio[3].write(JSON.stringify(msg) + "\0");
     });
   }
@@ -118,6 +125,14 @@ class Page {
   }
 
   send(method, params = {}) { return this.browser.send(method, params, this.sessionId); }
+
+  /// Closes the page, so a game left running in it takes no more of the machine; what it has
+  /// logged so far stays in `console` and `errors`.
+  async close() {
+    if (this.closed) return;
+    this.closed = true;
+    await this.browser.send("Target.closeTarget", { targetId: this.targetId }).catch(() => {});
+  }
 
   async enable({ width, height, scale, mobile }) {
     await this.send("Runtime.enable");

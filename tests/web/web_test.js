@@ -109,7 +109,8 @@ async function playerX(page) {
 
 async function traceAndProgress(browser, base) {
   const page = await browser.newPage();
-  await page.navigate(`${base}?input=Input/FirstLevel.ndjson&trace=1&seed=${seed}&frames=900`);
+  // Nothing here looks at pixels: the page runs headless, as the native run it is compared with.
+  await page.navigate(`${base}?headless=1&input=Input/FirstLevel.ndjson&trace=1&seed=${seed}&frames=900`);
   await page.waitFor("contort.finished || contort.failed", "the scripted first level", 900000);
   check(!(await page.eval("contort.failed")), "the scripted first level runs in the page", await page.eval("contort.failed"));
   const web = await page.eval("contort.trace");
@@ -124,7 +125,7 @@ async function traceAndProgress(browser, base) {
   check(completed, "the script wins level 1 in the page");
   const stored = web.filter((e) => e.type === "store");
   await page.waitFor("contort.storeSaves > 0 && !contort.storeSaving", "the store saved to IndexedDB", 30000);
-  await page.navigate(`${base}?trace=1&frames=20`);
+  await page.navigate(`${base}?headless=1&trace=1&frames=20`);
   await page.waitFor("contort.finished || contort.failed", "the reloaded page", 120000);
   // Level numbers count from 0: the script wins level number 0 and stores 1, the second level.
   const started = (await page.eval("contort.events")).find((e) => e.event === "game_started");
@@ -210,7 +211,9 @@ async function offline(browser, base, server) {
   await page.waitFor("contort.finished || contort.failed", "the first visit", 120000);
   await page.waitFor("navigator.serviceWorker.controller && contort.cached()", "the bundle cached by the worker", 60000);
   await page.setOffline(true);
-  await new Promise((r) => server.close(r));
+  // Down for good: the sockets Chromium keeps open (some not yet carrying a request, which
+  // close() alone waits for) are cut too.
+  await new Promise((r) => { server.close(r); server.closeAllConnections(); });
   await page.eval("window.beforeReload = true");
   await page.reload();
   await page.waitFor("!window.beforeReload && window.contort && (contort.started || contort.failed)", "the game to start offline", 120000);
@@ -221,38 +224,133 @@ async function offline(browser, base, server) {
 
 // --- the benchmark ------------------------------------------------------------------------
 
-async function bench(browser, base) {
-  const frames = 600;
+/// CPU seconds used so far by process `root` and every process under it (all their threads).
+function treeCpuSeconds(root) {
+  const stats = new Map();
+  for (const name of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const text = fs.readFileSync(`/proc/${name}/stat`, "utf8");
+      const f = text.slice(text.lastIndexOf(")") + 2).split(" ");
+      // after the name: state ppid ... utime(12) stime(13) cutime(14) cstime(15)
+      stats.set(Number(name), { ppid: Number(f[1]), ticks: Number(f[11]) + Number(f[12]) + Number(f[13]) + Number(f[14]) });
+    } catch (e) { /* the process has just gone */ }
+  }
+  let ticks = 0;
+  const todo = [root];
+  while (todo.length) {
+    const pid = todo.pop();
+    if (stats.has(pid)) ticks += stats.get(pid).ticks;
+    for (const [child, s] of stats) if (s.ppid === pid) todo.push(child);
+  }
+  const hz = Number(execFileSync("getconf", ["CLK_TCK"]).toString().trim()) || 100;
+  return ticks / hz;
+}
+
+/// Wall time (ms) and CPU time of it and its threads (s) of one native run of `args`.
+function nativeTimed(args, name) {
+  const dir = path.join(work, name);
+  fs.mkdirSync(dir, { recursive: true });
+  // The shell's `times` gives the CPU time of the game's process with all its threads. Its own
+  // messages are kept for a failure (execFileSync puts them in the error), not printed.
+  const start = process.hrtime.bigint();
+  const out = execFileSync("bash", ["-c", '"$@" >/dev/null || exit $?; times', "bash", opt.native, ...args,
+    "--data-dir", dir, "--assets", path.resolve(opt.assets)],
+  { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, SDL_AUDIODRIVER: "dummy" }, timeout: 300000 }).toString();
+  const wallMs = Number(process.hrtime.bigint() - start) / 1e6;
+  const lines = out.trim().split("\n");
+  const seconds = (t) => { const m = /(\d+)m([\d.]+)s/.exec(t); return Number(m[1]) * 60 + Number(m[2]); };
+  const [user, sys] = lines[lines.length - 1].trim().split(/\s+/).map(seconds);
+  return { wallMs, cpu: user + sys };
+}
+
+/// One page run of `query` to its end: its clock readings, and the browser's CPU time over it.
+async function pageTimed(browser, base, query) {
   const page = await browser.newPage();
-  const t0 = Date.now();
-  await page.navigate(`${base}?autoplay=1&seed=${seed}&frames=${frames}`);
-  await page.waitFor("contort.finished || contort.failed", "the autoplayed level", 600000);
-  const stats = await page.eval("({ms: contort.tickMs, n: contort.ticks, first: contort.firstFrameMs})");
-  const timed = (n) => {
-    const dir = path.join(work, `bench-${n}`);
-    fs.mkdirSync(dir, { recursive: true });
-    const start = process.hrtime.bigint();
-    execFileSync(opt.native, ["--headless", "--autoplay", "--seed", String(seed), "--frames", String(n),
-      "--data-dir", dir, "--assets", path.resolve(opt.assets)], { stdio: "ignore", timeout: 300000 });
-    return Number(process.hrtime.bigint() - start) / 1e6;
-  };
-  const nativeMs = (timed(frames) - timed(1)) / (frames - 1);
-  const webMs = stats.ms / stats.n;
+  const cpu0 = treeCpuSeconds(browser.child.pid);
+  await page.navigate(`${base}?${query}`);
+  await page.waitFor("contort.finished || contort.failed", query, 600000);
+  const cpu = treeCpuSeconds(browser.child.pid) - cpu0;
+  const r = await page.eval("({failed: contort.failed, first: contort.firstFrameMs, last: contort.finishedMs, n: contort.ticks})");
+  if (r.failed) throw new Error(`${query}: ${r.failed}`);
+  await page.close();
+  return { ...r, cpu };
+}
+
+async function bench(browser, base) {
+  // Drawn frames are slow in both software rasterisers: fewer of them, and fewer runs.
+  // The bot wins level 1 at frame 789 and the next level starts at 895: 880 frames are the
+  // whole of level 1, its end page included.
+  const frames = 880, runs = 5, drawnFrames = 120, drawnRuns = 2;
+  const best = (xs) => Math.min(...xs);
   const zlib = require("zlib");
-  const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(opt.site, f))).length;
+  const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(opt.site, f)), { level: 9 }).length;
+  const t0 = Date.now();
+
+  // The game step: nothing drawn, a fixed step, frames back to back, on both sides. A run's
+  // frames take the time from its first frame to its last (the page) or the time of the whole
+  // run less that of a one-frame run (the native game, whose start-up is the same in both; the
+  // best of each, as a process start varies by more than the frames' differences).
+  const headless = ["--headless", "--autoplay", "--seed", String(seed)];
+  const webStep = [], nativeFull = [], nativeOne = [];
+  for (let i = 0; i < runs; i++) {
+    const r = await pageTimed(browser, base, `headless=1&autoplay=1&seed=${seed}&frames=${frames}`);
+    webStep.push((r.last - r.first) / (r.n - 1));
+    nativeFull.push(nativeTimed([...headless, "--frames", String(frames)], `step-${i}`).wallMs);
+    nativeOne.push(nativeTimed([...headless, "--frames", "1"], `step-one-${i}`).wallMs);
+  }
+
+  // The whole frame, drawn at 720x1280 with 4x multisampling by a software rasteriser on both
+  // sides (SwiftShader in Chromium, llvmpipe under X). Both pace to 30 frames a second, so the
+  // wall clock says nothing: what is compared is the CPU time per frame of every thread taking
+  // part (Chromium's whole process tree; the game's process, not the X server). The input
+  // script plays the same frames with the same fixed step on both sides.
+  const drawn = `input=Input/FirstLevel.ndjson&seed=${seed}`;
+  const scriptArgs = ["--input", script, "--seed", String(seed)];
+  const webDraw = [], webDrawWall = [], nativeDraw = [], nativeDrawWall = [], firstFrame = [];
+  for (let i = 0; i < drawnRuns; i++) {
+    const full = await pageTimed(browser, base, `${drawn}&frames=${drawnFrames}`);
+    const one = await pageTimed(browser, base, `${drawn}&frames=1`);
+    firstFrame.push(full.first, one.first);
+    webDraw.push((1000 * (full.cpu - one.cpu)) / (drawnFrames - 1));
+    webDrawWall.push((full.last - full.first) / (full.n - 1));
+    if (process.env.DISPLAY) {
+      const f = nativeTimed([...scriptArgs, "--frames", String(drawnFrames)], `draw-${i}`);
+      const o = nativeTimed([...scriptArgs, "--frames", "1"], `draw-one-${i}`);
+      nativeDraw.push((1000 * (f.cpu - o.cpu)) / (drawnFrames - 1));
+      nativeDrawWall.push((f.wallMs - o.wallMs) / (drawnFrames - 1));
+    }
+  }
+
+  const webMs = best(webStep), nativeMs = (best(nativeFull) - best(nativeOne)) / (frames - 1);
   const bundle = gz("contort.wasm") + gz("contort.data") + gz("contort.js");
-  const row = (name, value, unit, target) => console.log(`${name.padEnd(34)} ${value.padStart(12)} ${unit.padEnd(6)} ${target}`);
-  console.log(`Run on (${os.cpus().length} X CPU s), ${new Date().toISOString()}, ${frames} frames of level 1 with the bot`);
-  console.log("-".repeat(72));
-  console.log(`${"Benchmark".padEnd(34)} ${"Value".padStart(12)} ${"Unit".padEnd(6)} Target`);
-  console.log("-".repeat(72));
-  row("WebFrame/level1_autoplay", webMs.toFixed(3), "ms", "");
-  row("NativeHeadlessFrame/level1_autoplay", nativeMs.toFixed(3), "ms", "");
-  row("WebOverNativeFrameTime", (webMs / nativeMs).toFixed(2), "x", "<= 2.5");
+  const row = (name, value, unit, target) => console.log(`${name.padEnd(40)} ${value.padStart(10)} ${unit.padEnd(6)} ${target}`);
+  console.log(`Run on (${os.cpus().length} X CPU s), ${new Date().toISOString()}: level 1, best of ${runs} runs of ` +
+    `${frames} frames (the step), of ${drawnRuns} runs of ${drawnFrames} frames (drawn)`);
+  console.log("-".repeat(76));
+  console.log(`${"Benchmark".padEnd(40)} ${"Value".padStart(10)} ${"Unit".padEnd(6)} Target`);
+  console.log("-".repeat(76));
+  const perSecond = (ms) => `${(1000 / ms).toFixed(0)} frames/s`;
+  row("GameStep/web_headless_autoplay", webMs.toFixed(3), "ms", `(wall time per frame: ${perSecond(webMs)})`);
+  row("GameStep/native_headless_autoplay", nativeMs.toFixed(3), "ms", `(${perSecond(nativeMs)})`);
+  row("GameStep/web_over_native", (webMs / nativeMs).toFixed(2), "x", "<= 2.5");
+  row("DrawnFrame/web_swiftshader_720x1280_4x", best(webDraw).toFixed(2), "ms", "(CPU time per frame, all threads)");
+  if (nativeDraw.length) {
+    row("DrawnFrame/native_llvmpipe_720x1280_4x", best(nativeDraw).toFixed(2), "ms", "");
+    row("DrawnFrame/web_over_native", (best(webDraw) / best(nativeDraw)).toFixed(2), "x", "(no target: two rasterisers)");
+  }
+  // What a player would see, but paced: never below 33 ms a frame on either side.
+  row("DrawnFrameWall/web_swiftshader_720x1280_4x", best(webDrawWall).toFixed(2), "ms", "(wall time per frame, paced to 30/s)");
+  if (nativeDraw.length) {
+    row("DrawnFrameWall/native_llvmpipe_720x1280_4x", best(nativeDrawWall).toFixed(2), "ms", "");
+    row("DrawnFrameWall/web_over_native", (best(webDrawWall) / best(nativeDrawWall)).toFixed(2), "x", "");
+  } else {
+    console.log("(no DISPLAY: no native window to compare the drawn frame with; run under Xvfb)");
+  }
   row("WebBundleGzip/wasm+data+js", (bundle / 1e6).toFixed(2), "MB", "<= 10");
-  row("WebNavigationToFirstFrame", stats.first.toFixed(0), "ms", "");
-  console.log(`(the page ran for ${((Date.now() - t0) / 1000).toFixed(1)} s)`);
-  return page;
+  row("WebNavigationToFirstFrame", best(firstFrame).toFixed(0), "ms", "(fresh profile, local server)");
+  console.log(`(the benchmark ran for ${((Date.now() - t0) / 1000).toFixed(1)} s)`);
+  return null;
 }
 
 // --- the run ------------------------------------------------------------------------------
@@ -264,18 +362,23 @@ async function main() {
   const server = await new Promise((resolve) => serve.start(path.resolve(opt.site), 0, (s, url) => resolve({ s, url })));
   const base = server.url;
   const browser = Browser.launch(path.join(work, "profile"));
-  const pages = [];
   try {
     const want = (name) => !opt.only || opt.only.split(",").includes(name);
     if (opt.bench) {
-      pages.push(await bench(browser, base));
+      await bench(browser, base);
     } else {
       for (const [name, run] of [["screenshot", screenshot], ["touch", touch], ["trace", traceAndProgress]]) {
         if (!want(name)) continue;
-        try { pages.push(await run(browser, base)); } catch (e) { check(false, name, e.stack || e.message); }
+        const t = Date.now();
+        try { await run(browser, base); } catch (e) { check(false, name, e.stack || e.message); }
+        console.log(`web_test: ${name} took ${((Date.now() - t) / 1000).toFixed(1)} s`);
+        // A test's pages are closed after it: a game still running there would slow the next one.
+        for (const p of browser.pages) await p.close();
       }
       if (want("offline")) {
-        try { pages.push(await offline(browser, base, server.s)); } catch (e) { check(false, "offline", e.stack || e.message); }
+        const t = Date.now();
+        try { await offline(browser, base, server.s); } catch (e) { check(false, "offline", e.stack || e.message); }
+        console.log(`web_test: offline took ${((Date.now() - t) / 1000).toFixed(1)} s`);
       }
       const errors = browser.pages.flatMap((p) => p.errors);
       check(errors.length === 0, "no console error in any of these runs", errors.slice(0, 10).join("\n  "));

@@ -18,6 +18,7 @@
     failed: null,    // why the game could not start, when it could not
     persistent: false, // the store folder is backed by IndexedDB
     firstFrameMs: null, // from navigation to the first frame
+    finishedMs: null,   // from navigation to the end of the last frame
     ticks: 0,        // frames run
     tickMs: 0,       // time spent inside those frames
     storeSaves: 0,   // syncs of the store folder to IndexedDB that succeeded
@@ -52,7 +53,9 @@
   // The command line's options, by the same names.
   const args = ["--data-dir", "/data", "--assets", "/assets"];
   const flag = (name) => ["1", "true", "yes", ""].includes(params.get(name));
-  if (params.has("autoplay") && flag("autoplay")) args.push("--autoplay");
+  for (const name of ["autoplay", "headless"]) {
+    if (params.has(name) && flag(name)) args.push("--" + name);
+  }
   for (const name of ["seed", "scene", "frames"]) {
     if (params.has(name)) args.push("--" + name, params.get(name));
   }
@@ -158,7 +161,10 @@
         cover.classList.add("gone");
       }
     },
-    contortFinished: () => { contort.finished = true; },
+    contortFinished: () => {
+      contort.finishedMs = performance.now();
+      contort.finished = true;
+    },
     contortPaused: false,
   };
 

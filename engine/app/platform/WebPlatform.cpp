@@ -20,19 +20,31 @@ namespace {
 App* running = nullptr;
 int pacedRate = -1;
 
+// Headless frames run back to back, as the desktop's headless loop runs them, for this long
+// before the page gets its turn (its timers, messages and DevTools).
+constexpr double kHeadlessSliceMs = 12.0;
+
 void Frame(void* arg) {
     auto* app = static_cast<App*>(arg);
-    if (Application::targetFrameRate != pacedRate) {
+    const bool headless = app->options().headless;
+    if (headless) {
+        // As on the desktop: nothing drawn, a fixed step, and frames as fast as they come.
+        if (pacedRate != 0) emscripten_set_main_loop_timing(EM_TIMING_SETIMMEDIATE, 0);
+        pacedRate = 0;
+    } else if (Application::targetFrameRate != pacedRate) {
         // The game asks for 30 frames a second: every second animation frame of a 60 Hz display.
         pacedRate = Application::targetFrameRate;
         const int every = pacedRate > 0 && pacedRate < 60 ? (60 + pacedRate / 2) / pacedRate : 1;
         emscripten_set_main_loop_timing(EM_TIMING_RAF, every);
     }
     if (EM_ASM_INT({ return Module.contortPaused ? 1 : 0; })) return;
-    const double start = emscripten_get_now();
-    app->Tick();
-    const double ms = emscripten_get_now() - start;
-    EM_ASM({ if (Module.contortFrame) Module.contortFrame($0, $1); }, Time::frameCount, ms);
+    const double sliceStart = emscripten_get_now();
+    do {
+        const double start = emscripten_get_now();
+        app->Tick();
+        const double ms = emscripten_get_now() - start;
+        EM_ASM({ if (Module.contortFrame) Module.contortFrame($0, $1); }, Time::frameCount, ms);
+    } while (headless && !app->finished() && emscripten_get_now() - sliceStart < kHeadlessSliceMs);
     if (app->finished()) {
         emscripten_cancel_main_loop();
         EM_ASM({ if (Module.contortFinished) Module.contortFinished(); });
