@@ -17,6 +17,8 @@ constexpr float kHalfWidth = 2.5f;
 constexpr float kRailX = 2.65f;
 constexpr float kHalfLane = 1.25f;  // a half-width obstacle's centre, and the lane beside it
 constexpr float kSideX = 3.4f;      // decorations and bad items, off the track
+constexpr float kItemSight = 8.0f;  // how far ahead a runner notices an item worth a detour (units)
+constexpr float kGuillotineWidth = 2.0f;  // the template's sideways scale: its outer posts on the track's edges
 
 /// A coordinate as committed: three decimals, never "-0.0".
 double R(float v) {
@@ -121,8 +123,8 @@ void LevelBuilder::Run(const SectionRecipe& s, int id, float z0, bool first, Bui
     const float zStart = first ? z0 - 5.0f : z0 - 0.5f;  // under the start, or over the bent floor's end
     const float zEnd = z0 + s.length;
     const float reach = runner_.speed * runner_.reaction;
-    const float lead = first ? 10.0f : 12.0f;  // a later run starts running at once: time to look
-    const float tail = s.frame ? 12.0f : 6.0f;
+    const float lead = first ? 10.0f : 16.0f;  // a later run starts running at once: time to look
+    const float tail = s.frame ? 12.0f : 10.0f;  // the runner settles before the next section
 
     // Where the runner can be by `front`, coming from the lane it holds at `back`.
     auto need = [&](float back, float from, float to) { return back + reach + std::abs(to - from) / runner_.steer; };
@@ -145,13 +147,19 @@ void LevelBuilder::Run(const SectionRecipe& s, int id, float z0, bool first, Bui
             kind = "gap";
         } else if (!s.obstacles.empty()) {
             kind = s.obstacles[static_cast<std::size_t>(Pick(static_cast<int>(s.obstacles.size())))];
+            // A run is entered in the middle of the track, where a middle post or wall stands:
+            // its first row blocks one side only, so the first move is an obvious one.
+            if (rows.empty() && (kind == "guillotine" || kind == "centerwall" || kind == "frame")) kind = "wall";
+            // The moving blade hides high above the eye line half the time: a guillotine is met
+            // already in its open bay's half, never by a dash across the track into it.
+            if (kind == "guillotine" && lane_ <= 0.0f) kind = "leftwall";
         } else {
             nominal += s.spacing;
             continue;
         }
         Row row;
         row.kind = kind;
-        row.depth = kind == "cutterwall" || kind == "centerwall" ? 4.6f : kind == "gap" ? 6.0f : kind == "wall" ? 0.6f
+        row.depth = kind == "cutterwall" || kind == "centerwall" ? 4.6f : kind == "gap" ? 6.0f : kind == "wall" || kind == "leftwall" ? 0.6f
                                                                                                       : 0.3f;
         // The lanes this kind leaves open, as (lane, blocked side) pairs, in a seeded order.
         std::vector<std::pair<float, int>> options;
@@ -160,10 +168,15 @@ void LevelBuilder::Run(const SectionRecipe& s, int id, float z0, bool first, Bui
         else if (kind == "centerwall")
             options = {{-1.75f, 0}, {1.75f, 0}};
         else if (kind == "guillotine")
-            options = {{1.0f, -1}, {-1.0f, 1}};  // the fixed blade's bay; the other blade rises and falls
+            options = {{1.2f, -1}};  // the fixed blade's bay; the left blade rises and falls
+        else if (kind == "leftwall")
+            options = {{kHalfLane, -1}};
         else
             options = {{-kHalfLane, 1}, {kHalfLane, -1}};
-        if (kind != "frame" && Pick(2) == 1) std::swap(options[0], options[1]);
+        if (options.size() == 2 && Pick(2) == 1) std::swap(options[0], options[1]);
+        // With both sides open a runner takes the nearer one.
+        if (kind == "centerwall" && std::abs(options[1].first - lane_) < std::abs(options[0].first - lane_))
+            std::swap(options[0], options[1]);
         // The first option that fits where the spacing puts the row; else the one that needs the
         // least extra room, the row moved on by that much.
         float bestFront = 1e9f;
@@ -178,6 +191,7 @@ void LevelBuilder::Run(const SectionRecipe& s, int id, float z0, bool first, Bui
         }
         row.front = bestFront;
         if (row.front + row.depth > zEnd - tail) break;
+        if (row.kind == "leftwall") row.kind = "wall";
         rows.push_back(row);
         out.plan.way.emplace_back(lane_, prevBack);
         out.plan.way.emplace_back(row.lane, need(prevBack, lane_, row.lane));
@@ -234,6 +248,11 @@ void LevelBuilder::Run(const SectionRecipe& s, int id, float z0, bool first, Bui
         for (std::size_t r = 0; r < rows.size() && !placed; ++r) {
             if (rows[r].kind == "frame") continue;
             if (++seen < want || itemAt[r] >= 0) continue;
+            // An item comes into sight some way off: seen while the runner still passes the
+            // row before, it must not draw it across that row's blocked side.
+            const float before = r == 0 ? arrow : rows[r - 1].front + rows[r - 1].depth;
+            const float laneBefore = r == 0 ? 0.0f : rows[r - 1].lane;
+            if (std::abs(laneBefore - rows[r].lane) > 0.3f && rows[r].front - 1.8f < before + kItemSight) continue;
             itemAt[r] = static_cast<int>(k);
             placed = true;
         }
@@ -270,22 +289,28 @@ void LevelBuilder::Run(const SectionRecipe& s, int id, float z0, bool first, Bui
         }
         if (row.kind == "guillotine") {
             ordered_json g = Place("Guillotine", 0.0f, 0.0f, row.front + 0.15f);
-            if (row.lane < 0.0f) g["rotation"] = V(0.0f, 180.0f, 0.0f);
-            g["scale"] = V(1.6f, 1.0f, 1.0f);
+            // Widened so that each bay is two runners wide: a person's line wavers a little.
+            g["scale"] = V(kGuillotineWidth, 1.0f, 1.0f);
             children.push_back(g);
-            for (float px : {-2.0f, 0.0f, 2.0f}) out.plan.things.push_back(Box("wall", px, row.front + 0.15f, 0.32f, 0.3f));
-            out.plan.things.push_back(Box("cutter", row.lane < 0.0f ? 1.0f : -1.0f, row.front + 0.15f, 1.76f, 0.2f));
+            for (float px : {-1.25f, 0.0f, 1.25f})
+                out.plan.things.push_back(Box("wall", px * kGuillotineWidth, row.front + 0.15f, 0.2f * kGuillotineWidth, 0.3f));
+            out.plan.things.push_back(
+                Box("cutter", -0.62f * kGuillotineWidth, row.front + 0.15f, 1.1f * kGuillotineWidth, 0.2f));
         }
         if (row.kind == "frame") {
             children.push_back(Place("Frame", 0.0f, 0.0f, row.front + 0.15f));
             for (float px : {-0.9f, 0.9f}) out.plan.things.push_back(Box("wall", px, row.front + 0.15f, 0.4f, 0.3f));
             out.plan.things.push_back(Box("frame", 0.0f, row.front + 0.15f, 1.4f, 0.1f));
         }
-        // Diamonds (or an item) just before the row, on its way through, once the runner is there.
+        // Diamonds (or an item) just before the row, on its way through. Diamonds are solid: a
+        // runner brushing one slides aside, so none stand before a way only a little wider than it.
+        // The push lasts a while: nor before the row ahead of a narrow one.
+        auto isNarrow = [](const Row& w) { return w.kind == "frame" || w.kind == "guillotine" || w.kind == "centerwall"; };
+        const bool narrow = isNarrow(row) || (r + 1 < rows.size() && isNarrow(rows[r + 1]));
         const float from = row.front - 2.4f;
         if (itemAt[r] >= 0) {
             item(s.items[static_cast<std::size_t>(itemAt[r])], row.lane, row.front - 1.8f);
-        } else if (s.diamonds && row.kind != "frame" && from > back + 0.8f) {
+        } else if (s.diamonds && !narrow && from > back + 0.8f) {
             for (float dz : {0.0f, 1.2f}) {
                 children.push_back(Place("Diamond", row.lane, 0.8f, from + dz));
                 out.plan.things.push_back(Box("diamond", row.lane, from + dz, 0.5f, 0.5f));
@@ -294,7 +319,7 @@ void LevelBuilder::Run(const SectionRecipe& s, int id, float z0, bool first, Bui
         back = row.front + row.depth;
     }
     // Items with no row to stand before: on the straight after the last row.
-    for (std::size_t k = 0; k < extra.size(); ++k) item(extra[k], lane_, back + 3.0f + 2.0f * static_cast<float>(k));
+    for (std::size_t k = 0; k < extra.size(); ++k) item(extra[k], lane_, back + 3.0f + 1.5f * static_cast<float>(k));
 
     // Beside the track: the decorations and the bad items.
     const float stars[2][2] = {{-kSideX, 0.35f}, {kSideX, 0.7f}};
