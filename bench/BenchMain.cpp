@@ -32,6 +32,7 @@ const Pair kPairs[] = {
     {"BM_ContortFrame", "BM_HeadlessFrame", "<=", 3.0},
     {"BM_MeshRecalculateTangents", "BM_TangentSolver", nullptr, 0.0},
     {"BM_GltfLoad100k", "BM_GltfReadAndCopy100k", "<=", 1.5},
+    {"BM_WindowFrame/high/iterations:240", "BM_WindowFrame/low/iterations:240", nullptr, 0.0},
 };
 
 /// A family of benchmarks over a size N whose cost must grow no faster than N^target: the log-log
@@ -44,6 +45,7 @@ struct Slope {
 const Slope kSlopes[] = {
     {"BM_SceneTeardown", 1.1},
     {"BM_DestroyRoots", 1.1},
+    {"BM_ControllerMoveScaling", 0.2},
 };
 
 // A benchmark's name without the "/real_time" that timing by the wall clock adds to it.

@@ -6,6 +6,13 @@
 // BM_MeshRecalculateTangents / BM_TangentSolver (the fill's tangent part against the mesh's own).
 // The production fill shares its work among the default team's threads, so the fills are timed
 // by the wall clock; BM_BendFillOnceTeam shows the same fill alone (1) and with 2 or 8 threads.
+// The default team is sized from the cores the process may use, so pin the run to see a phone's
+// few cores, one run per pinning, and read BM_BendFillOnce / BM_BendCopyFloor in each:
+//   taskset -c 0 contort_bench --benchmark_filter='BM_BendFillOnce|BM_BendCopyFloor' --benchmark_repetitions=5
+//   taskset -c 0,1 contort_bench ...   (two cores: the aim is at most 4)
+//   taskset -c 0 contort_bench ...     (one core: the aim is at most 6)
+// On one core BM_BendFillOnce and BM_BendFillOnceTeam/1 do the same work (the team is the caller
+// alone); process_cpu_us beside the wall-clock time shows what the team's threads cost in all.
 
 #include "curves/CubicBezierCurve.h"
 #include "curves/MeshBender.h"
@@ -20,7 +27,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <random>
@@ -144,15 +153,28 @@ struct BendScene {
     }
 };
 
-// One fill a frame, the contortion sliding along.
+// The CPU time of every thread of the process so far (seconds).
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// One fill a frame, the contortion sliding along. The counter process_cpu_us is the CPU time of
+// all the process's threads per fill (microseconds): a team's workers that spin while they wait
+// show there, beside the wall-clock time.
 void FillFrames(benchmark::State& state, BendScene& s) {
     std::int64_t frame = 0;
+    const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state) {
         s.bender->SetInterval(s.spline, FrameStart(frame++));
         s.bender->Compute();
         benchmark::DoNotOptimize(s.bender->result()->vertices().data());
     }
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
     state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
+    const auto fills = std::max<benchmark::IterationCount>(state.iterations(), 1);
+    state.counters["process_cpu_us"] = 1e6 * cpu / static_cast<double>(fills);
 }
 
 // The production fill, its work shared by the default team (whose threads watch for the next

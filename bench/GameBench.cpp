@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 #include <filesystem>
@@ -133,6 +135,17 @@ void BM_LevelFrames(benchmark::State& state) {
         state.ResumeTiming();
     }
     if (frames.empty()) return;
+    // Which frame it was tells a load (0), the next level's start (the last) and play apart.
+    const auto worst = std::max_element(frames.begin(), frames.end());
+    state.counters["worst_frame"] = static_cast<double>(worst - frames.begin());
+    if (std::getenv("CONTORT_BENCH_FRAMES")) {
+        // The slowest frames of the level, for finding what a hitch is.
+        std::vector<std::size_t> order(frames.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return frames[a] > frames[b]; });
+        for (std::size_t i = 0; i < std::min<std::size_t>(5, order.size()); ++i)
+            std::fprintf(stderr, "  level %d frame %zu: %.2f ms\n", level, order[i], frames[order[i]]);
+    }
     std::sort(frames.begin(), frames.end());
     state.counters["median_ms"] = frames[frames.size() / 2];
     state.counters["p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];

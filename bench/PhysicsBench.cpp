@@ -107,4 +107,62 @@ void BM_PhysicsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStep)->Unit(benchmark::kMicrosecond);
 
+/// The same kind of track grown to `colliders` shapes at the same density (two floor tiles, one
+/// obstacle and one gate per 2 units of length), the runner going back and forth over its first
+/// 200 units: what lies far away must not make a move dearer.
+struct LongTrack {
+    Scene scene;
+    PhysicsWorld& world = scene.Get<PhysicsWorld>();
+    CharacterController* runner = nullptr;
+    float direction = 1.0f;
+
+    explicit LongTrack(int colliders) {
+        Time::deltaTime = 1.0f / 30.0f;
+        std::uint32_t seed = 12345;
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+        };
+        const int groups = colliders / 4;
+        const float length = 2.0f * static_cast<float>(groups);
+        for (int i = 0; i < 2 * groups; ++i) {
+            SceneObject& o = scene.CreateObject("Tile");
+            o.transform().SetPosition({0, -0.25f, i + 0.5f});
+            o.AddComponent<BoxCollider>().size = {8, 0.5f, 1};
+        }
+        for (int i = 0; i < groups; ++i) {
+            SceneObject& o = scene.CreateObject("Obstacle");
+            float side = i % 2 ? 1.0f : -1.0f;
+            o.transform().SetPosition({side * (2.5f + 1.5f * next()), 0.75f, next() * length});
+            o.AddComponent<BoxCollider>().size = {1, 1.5f, 0.5f + next()};
+        }
+        for (int i = 0; i < groups; ++i) {
+            SceneObject& o = scene.CreateObject("Gate");
+            o.transform().SetPosition({0, 1, 2.0f * i + 1.0f});
+            auto& gate = o.AddComponent<BoxCollider>();
+            gate.size = {4, 2, 0.05f};
+            gate.isTrigger = true;
+        }
+        SceneObject& player = scene.CreateObject("Player");
+        player.transform().SetPosition({0, 1.01f, 1});
+        runner = &player.AddComponent<CharacterController>();
+        world.Step();
+    }
+
+    void Frame() {
+        const float z = runner->transform().position().z;
+        if (z > 200.0f) direction = -1.0f;
+        if (z < 2.0f) direction = 1.0f;
+        runner->Move({0, -0.02f, 0.1f * direction});
+    }
+};
+
+void BM_ControllerMoveScaling(benchmark::State& state) {
+    LongTrack track(static_cast<int>(state.range(0)));
+    for (auto _ : state) track.Frame();
+    state.SetItemsProcessed(state.iterations());
+    benchmark::DoNotOptimize(track.runner->transform().position());
+}
+BENCHMARK(BM_ControllerMoveScaling)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

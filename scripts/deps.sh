@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev libstb-dev libcli11-dev libtinygltf-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsimde-dev
   xvfb xauth
   clang
 )

@@ -43,3 +43,15 @@ else
   node "$here/tests/web/web_test.js" --site "${CONTORT_WEB_BUILD_DIR:-$here/build-web}/site" \
     --native "$build/contort" --assets "$here/assets"
 fi
+
+# The vector fast paths' bit-exact tests built for WebAssembly (SIMD128), run under node, and for
+# 64-bit ARM (NEON), run under qemu; each skipped where its tools cannot be installed.
+for target in wasm arm; do
+  target_status=0
+  "$here/scripts/$target-test.sh" || target_status=$?
+  if [ "$target_status" -eq 3 ]; then
+    echo "test.sh: the $target test's tools cannot be installed on this machine: it is skipped"
+  elif [ "$target_status" -ne 0 ]; then
+    exit "$target_status"
+  fi
+done

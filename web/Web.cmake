@@ -13,7 +13,7 @@ endforeach()
 
 set(host_headers "${CMAKE_BINARY_DIR}/host-headers")
 file(MAKE_DIRECTORY "${host_headers}")
-foreach(entry glm nlohmann CLI stb tiny_gltf.h)
+foreach(entry glm nlohmann CLI stb tiny_gltf.h simde)
   if(NOT EXISTS "/usr/include/${entry}")
     message(FATAL_ERROR "/usr/include/${entry} is missing: run scripts/deps.sh")
   endif()

@@ -64,7 +64,7 @@ uniform vec3 uFogColor;
 uniform vec3 uFogParams;       // start, end, on (0 or 1)
 uniform mat4 uShadowMatrix;
 uniform sampler2DShadow uShadowMap;
-uniform vec3 uShadowParams;    // on (0 or 1), strength, normal offset (units)
+uniform vec4 uShadowParams;    // on (0 or 1), strength, normal offset (units), lookups (1 or 9)
 
 layout(location = 0) out vec4 fragColor;
 
@@ -73,6 +73,8 @@ float Shadow(vec3 worldPos, vec3 n) {
     vec4 s = uShadowMatrix * vec4(worldPos + n * uShadowParams.z, 1.0);
     vec3 c = s.xyz / s.w * 0.5 + 0.5;
     if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+    // One lookup still gets a soft edge a texel wide from the map's hardware filtering.
+    if (uShadowParams.w < 2.0) return texture(uShadowMap, vec3(c.xy, c.z - 0.0015));
     vec2 texel = 1.0 / vec2(textureSize(uShadowMap, 0));
     float lit = 0.0;
     for (int y = -1; y <= 1; ++y)

@@ -3,6 +3,7 @@
 #include "engine/anim/AnimationClip.h"
 #include "engine/assets/Resources.h"
 #include "engine/core/Field.h"
+#include "engine/core/JsonText.h"
 
 #include <cmath>
 #include <fstream>
@@ -96,8 +97,10 @@ void ReadStates(const Json& json, AnimatorController& c, ReadContext& ctx,
         }
         if (s.contains("speed")) {
             detail::PathScope p(ctx, "speed");
-            if (!s["speed"].is_number()) ctx.Fail("expected a number");
-            state.speed = s["speed"].get<float>();
+            const Json& v = s["speed"];
+            if (!v.is_number()) ctx.Fail("expected a number");
+            if (!detail::FitsFloat<float>(v)) ctx.Fail("expected a number, " + v.dump() + " is out of range");
+            state.speed = v.get<float>();
         }
         if (s.contains("loop")) {
             detail::PathScope p(ctx, "loop");
@@ -133,7 +136,7 @@ void ReadTransitions(const Json& json, AnimatorController& c, ReadContext& ctx) 
         if (t.contains("duration")) {
             detail::PathScope p(ctx, "duration");
             const Json& d = t["duration"];
-            if (!d.is_number() || !(d.get<double>() >= 0.0) || !std::isfinite(d.get<double>()))
+            if (!d.is_number() || !(d.get<double>() >= 0.0) || !detail::FitsFloat<float>(d))
                 ctx.Fail("expected a duration of 0 seconds or more");
             tr.duration = d.get<float>();
         }
@@ -174,12 +177,7 @@ std::shared_ptr<AnimatorController> AnimatorController::LoadFromFile(const std::
     std::stringstream text;
     text << in.rdbuf();
     Json json;
-    try {
-        json = Json::parse(text.str());
-    } catch (const Json::parse_error& e) {
-        error = file + ": not valid JSON: " + e.what();
-        return nullptr;
-    }
+    if (!JsonText::Parse(text.str(), file, json, error)) return nullptr;
     return FromJson(json, file, error, std::move(resolve));
 }
 

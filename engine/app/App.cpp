@@ -13,8 +13,10 @@
 #include "engine/audio/AudioOutput.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/UISystem.h"
 #include "engine/render/DebugOverlay.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/Screen.h"
 #include "engine/render/Window.h"
@@ -100,6 +102,10 @@ int App::Init(const AppOptions& options) {
         Trace::Write(e);
     });
 
+    // Phones' browsers get the cheap frame; the window reads this when it opens.
+    const std::string quality = options.quality.empty() ? (Platform::IsBrowser() ? "low" : "high") : options.quality;
+    RenderSettings::SetQuality(quality == "low" ? RenderQuality::Low : RenderQuality::High);
+
     backends_ = std::make_unique<Backends>();
     Input::Reset();
     if (!options.input.empty()) {
@@ -152,6 +158,9 @@ int App::Init(const AppOptions& options) {
         std::cerr << "contort: the scene \"" << options.scene << "\" could not be loaded\n";
         return 1;
     }
+    // The collision world's pools cost milliseconds to set up: at start-up, not on the frame
+    // the first level's colliders appear.
+    scene_->Get<PhysicsWorld>();
     return 0;
 }
 

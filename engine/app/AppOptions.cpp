@@ -61,6 +61,17 @@ std::optional<int> AppOptions::Parse(int argc, char** argv, AppOptions& out) {
         ->check(kNonEmpty);
     app.add_option("--dump", out.dump, "Print the object tree a template or model instantiates (template JSON) and exit")
         ->check(kNonEmpty);
+    app.add_flag("--validate", out.validate,
+                 "Check every level of the list, every template and scene under --assets, print each problem "
+                 "(file: JSON path: message) and exit: 0 when clean, 2 otherwise (default: off)");
+    app.add_option("--level", out.level,
+                   "Start at this level of the list (1-based, as the HUD shows it), whatever the store says; "
+                   "the store's progress moves only once it is completed (default: the stored level)")
+        ->check(kWholeNumber)->check(CLI::Range(1, 1000000));
+    app.add_option("--quality", out.quality,
+                   "Render quality: low (no multisampling, one shadow lookup a pixel) or high (4x multisampling, "
+                   "3x3-filtered shadow edges) (default: high; low in the browser)")
+        ->check(CLI::IsMember({"low", "high"}));
     // One line per mistake, and a pointer to the full list rather than the list itself.
     auto fail = [](const std::string& message) {
         std::cerr << "contort: " << message << " (see contort --help)\n";

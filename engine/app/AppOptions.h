@@ -25,7 +25,10 @@ struct AppOptions {
     int decideMs = 100;             ///< It decides at most this often.
     int pressMs = 70;               ///< It holds each finger change at least this long.
     std::string record;             ///< Writes the run's input as an input script to this file.
+    bool validate = false;          ///< Checks the assets' levels, templates and scenes, then exits.
+    int level = 0;                  ///< Starts at this level of the list (1-based), or 0 for the stored one.
     std::string dump;               ///< Prints the object tree this template or model path instantiates, then exits.
+    std::string quality;            ///< Render quality, "low" or "high"; empty: the platform's (high on the desktop, low in the browser).
 
     /// Parses `argv`. Returns an exit code to stop with (0 after --help, 2 on a bad option),
     /// or nothing when the run should go on. Messages go to stdout/stderr.

@@ -8,6 +8,7 @@
 #include "engine/async/Scheduler.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/core/FrameSystems.h"
+#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -30,11 +31,8 @@ std::shared_ptr<Asset> LoadMaterial(const std::string& file, const std::string& 
         error = file + ": cannot be read";
         return nullptr;
     }
-    nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded()) {
-        error = path + ".json: not valid JSON";
-        return nullptr;
-    }
+    nlohmann::json json;
+    if (!JsonText::Parse(text, path + ".json", json, error)) return nullptr;
     auto textures = [](const std::string& texturePath) { return Resources::Load<Texture>(texturePath); };
     return Material::FromJson(json, path + ".json", textures, error);
 }

@@ -1,13 +1,17 @@
 #include "engine/assets/TemplateReader.h"
 
 #include "engine/core/Scene.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
+
+#include <algorithm>
 
 namespace engine {
 namespace {
 
 bool IsKnownKey(const std::string& k) {
     static const char* keys[] = {"name", "tag", "active", "position", "rotation", "scale", "components", "children",
-                                 "template"};
+                                 "template", "path"};
     for (const char* key : keys)
         if (k == key) return true;
     return false;
@@ -17,6 +21,22 @@ Component* FindComponentOfType(SceneObject& object, const TypeRegistry::Componen
     for (auto& c : object.components())
         if (std::type_index(typeid(*c)) == type.type) return c.get();
     return nullptr;
+}
+
+// {"1": "Materials/Glass"}: replaces the materials of the slots named, keeping the others, so a
+// model's renderer can be given one new material without restating the rest.
+void ReadMaterialSlots(Renderer& renderer, const nlohmann::json& slots, ReadContext& ctx) {
+    for (auto it = slots.begin(); it != slots.end(); ++it) {
+        detail::PathScope scope(ctx, it.key());
+        const std::string& key = it.key();
+        const bool digits = !key.empty() && key.size() < 6 &&
+                            std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const std::size_t count = renderer.sharedMaterials.size();
+        if (!digits || std::stoul(key) >= count) {
+            ctx.Fail("expected a material slot number below " + std::to_string(count));
+        }
+        FieldTraits<std::shared_ptr<Material>>::Read(renderer.sharedMaterials[std::stoul(key)], it.value(), ctx);
+    }
 }
 
 }  // namespace
@@ -76,6 +96,10 @@ std::unique_ptr<SceneObject> TemplateReader::ReadNode(const nlohmann::json& json
             detail::PathScope scope(ctx, it.key());
             ctx.Fail("unknown key (expected name, tag, active, position, rotation, scale, components, children or template)");
         }
+    if (json.contains("path")) {
+        detail::PathScope scope(ctx, "path");
+        ctx.Fail("a path names an object to override, so it belongs in the children of the object that holds it");
+    }
     std::unique_ptr<SceneObject> object;
     if (json.contains("template")) {
         detail::PathScope scope(ctx, "template");
@@ -155,7 +179,14 @@ void TemplateReader::ApplyOverrides(SceneObject& object, const nlohmann::json& j
                 FieldTraits<bool>::Read(enabled, cj["enabled"], ctx);
                 target->SetEnabled(enabled);
             }
-            ReadFields(*target, cj, ctx, {"type", "enabled"});
+            auto* renderer = dynamic_cast<Renderer*>(target);
+            if (renderer && cj.contains("sharedMaterials") && cj["sharedMaterials"].is_object()) {
+                detail::PathScope m(ctx, "sharedMaterials");
+                ReadMaterialSlots(*renderer, cj["sharedMaterials"], ctx);
+                ReadFields(*target, cj, ctx, {"type", "enabled", "sharedMaterials"});
+            } else {
+                ReadFields(*target, cj, ctx, {"type", "enabled"});
+            }
         }
     }
     if (json.contains("children")) {
@@ -164,9 +195,39 @@ void TemplateReader::ApplyOverrides(SceneObject& object, const nlohmann::json& j
         if (!children.is_array()) ctx.Fail("expected an array of objects");
         for (std::size_t i = 0; i < children.size(); ++i) {
             detail::PathScope item(ctx, std::to_string(i));
-            Scene::AddTemplateChild(object, ReadNode(children[i], ctx, false));
+            const auto& child = children[i];
+            if (child.is_object() && child.contains("path")) {
+                ApplyToDescendant(object, child, ctx);
+            } else {
+                Scene::AddTemplateChild(object, ReadNode(child, ctx, false));
+            }
         }
     }
+}
+
+void TemplateReader::ApplyToDescendant(SceneObject& object, const nlohmann::json& json, ReadContext& ctx) {
+    for (auto it = json.begin(); it != json.end(); ++it)
+        if (!IsKnownKey(it.key())) {
+            detail::PathScope scope(ctx, it.key());
+            ctx.Fail("unknown key (expected path, name, tag, active, position, rotation, scale, components or children)");
+        }
+    SceneObject* target = nullptr;
+    {
+        detail::PathScope scope(ctx, "path");
+        const auto& path = json["path"];
+        if (!path.is_string()) ctx.Fail("expected the path of an object below this one (\"Armature/Hips\")");
+        const std::string p = path.get<std::string>();
+        if (p.empty() || p == ".") ctx.Fail("expected the path of an object below this one (\"Armature/Hips\")");
+        target = object.Find(p);
+        if (!target || target == &object) ctx.Fail("no object at \"" + p + "\" below \"" + object.name + "\"");
+    }
+    if (json.contains("template")) {
+        detail::PathScope scope(ctx, "template");
+        ctx.Fail("an object named by path is overridden in place; nest a template as a new child instead");
+    }
+    // The object came from this object's template (or an earlier entry), so its components of
+    // a type already there take the overrides rather than gaining a second one.
+    ApplyOverrides(*target, json, ctx, true);
 }
 
 void TemplateReader::ResolveRefs(ReadContext& ctx) {

@@ -7,14 +7,31 @@
 #include <stdexcept>
 #include <string>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace engine {
 namespace {
 thread_local bool onWorker = false;
 }
 
-ThreadPool::ThreadPool() {
+unsigned ThreadPool::UsableCores() {
+#if defined(__linux__)
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) == 0) {
+        const int count = CPU_COUNT(&allowed);
+        if (count > 0) return static_cast<unsigned>(count);
+    }
+#endif
     const unsigned hardware = std::thread::hardware_concurrency();
-    workerCount_ = hardware > 1 ? hardware - 1 : 1;
+    return hardware > 0 ? hardware : 1;
+}
+
+ThreadPool::ThreadPool() {
+    const unsigned usable = UsableCores();
+    workerCount_ = usable > 1 ? usable - 1 : 1;
     // Statics die in reverse order of construction: make sure what workers use outlives them.
     MainThreadQueue::Default();
     Log::RemoveSink(0);  // no sink has id 0: this only brings the log's state to life

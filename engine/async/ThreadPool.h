@@ -41,8 +41,12 @@ public:
     /// Scheduler::RunDue calls it. Returns how many ran.
     static int RunPending();
 
-    /// Number of worker threads the pool uses (hardware threads less one, at least one).
+    /// Number of worker threads the pool uses (usable cores less one, at least one).
     unsigned workerCount() const { return workerCount_; }
+    /// Threads the process can run at once: the cores its affinity allows where the system
+    /// tells (a process pinned to two cores gets 2, whatever the machine has), else the
+    /// hardware's count; at least 1.
+    static unsigned UsableCores();
 
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;

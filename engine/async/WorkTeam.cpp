@@ -41,7 +41,9 @@ WorkTeam::~WorkTeam() {
 }
 
 WorkTeam& WorkTeam::Default() {
-    static WorkTeam team(std::clamp(std::thread::hardware_concurrency(), 1u, kDefaultLimit));
+    // Sized from the cores this process may use: a team larger than that only makes its threads
+    // take turns on the same cores, which costs more than the caller doing the work alone.
+    static WorkTeam team(std::clamp(ThreadPool::UsableCores(), 1u, kDefaultLimit));
     return team;
 }
 

@@ -34,8 +34,9 @@ public:
     WorkTeam(const WorkTeam&) = delete;
     WorkTeam& operator=(const WorkTeam&) = delete;
 
-    /// The process-wide team: as many threads as the processor runs at once, at most
-    /// kDefaultLimit. In ThreadPool's threadless mode it runs everything on the caller.
+    /// The process-wide team: as many threads as the process may run at once
+    /// (ThreadPool::UsableCores), at most kDefaultLimit. In ThreadPool's threadless mode it
+    /// runs everything on the caller.
     static WorkTeam& Default();
 
     /// Threads that may take parts at once, the caller included.

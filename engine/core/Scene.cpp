@@ -279,6 +279,18 @@ void Scene::MoveSibling(SceneObject& object, int index) {
     list->insert(list->begin() + index, std::move(owned));
 }
 
+void Scene::FlushTransformChanges() {
+    if (changedTransforms_.empty()) return;
+    std::vector<Transform*> changed;
+    changed.swap(changedTransforms_);
+    for (Transform* t : changed) t->queued_ = false;
+    for (const std::type_index& type : serviceOrder_) services_.at(type)->TransformsChanged(changed);
+    if (changedTransforms_.empty()) {
+        changed.clear();
+        changedTransforms_.swap(changed);  // keeps the capacity
+    }
+}
+
 // ----- activation -----
 
 void Scene::Adopt(SceneObject& root) {
@@ -466,6 +478,7 @@ void Scene::DestroyImmediate(SceneObject& object) { DestroyTrees({&object}); }
 
 void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     std::vector<SceneObject*> doomed;
+    bool queuedDoomed = false;
     for (SceneObject* object : objects) {
         // Already gone with a tree destroyed before it in this batch.
         if (!object->alive()) continue;
@@ -486,11 +499,13 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
         for (SceneObject* o : nodes) {
             o->life_->alive = false;
             for (auto& c : o->components_) c->life_->alive = false;
+            queuedDoomed |= o->transform_->queued_;
         }
         doomed.push_back(object);
     }
     if (doomed.empty()) return;
     ForgetDead();
+    if (queuedDoomed) std::erase_if(changedTransforms_, [](Transform* t) { return !t->alive(); });
     // Unlink every doomed tree from the list that holds it (as it stands after the hooks ran), one
     // sweep per list, and free them only then.
     std::vector<std::vector<std::unique_ptr<SceneObject>>*> lists;

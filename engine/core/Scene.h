@@ -23,6 +23,9 @@ namespace engine {
 class Service {
 public:
     virtual ~Service() = default;
+    /// Transforms changed since the last call (each once; their descendants moved with them).
+    /// Called only while some service asked for them (Scene::TrackTransformChanges).
+    virtual void TransformsChanged(const std::vector<Transform*>& changed) { (void)changed; }
 };
 
 /// The one live scene. Creating it makes it current; tests build small ones of their own.
@@ -128,6 +131,11 @@ public:
     /// Adds a child to a template object (no hooks).
     static SceneObject& AddTemplateChild(SceneObject& parent, std::unique_ptr<SceneObject> child);
 
+    /// From now on, collects changed transforms for the services (Service::TransformsChanged).
+    void TrackTransformChanges() { trackTransforms_ = true; }
+    /// Hands the transforms changed since the last call to every service.
+    void FlushTransformChanges();
+
     // Hierarchy edits (used by Transform and SceneObject).
     void Reparent(SceneObject& object, SceneObject* newParent, bool worldPositionStays, int index);
     static void ReparentTemplate(SceneObject& object, SceneObject* newParent, bool worldPositionStays);
@@ -137,6 +145,13 @@ public:
     void AddComponent(SceneObject& object, std::unique_ptr<Component> component);
 
 private:
+    friend class Transform;
+    void NoteTransformChange(Transform& t) {
+        if (!trackTransforms_) return;
+        t.queued_ = true;
+        changedTransforms_.push_back(&t);
+    }
+
     struct HookList {
         std::vector<Component*> items;
         std::uint8_t bit;
@@ -177,6 +192,9 @@ private:
     std::string pendingLoad_;
     bool loadRequested_ = false;
     int iterating_ = 0;
+
+    std::vector<Transform*> changedTransforms_;
+    bool trackTransforms_ = false;
 
     std::unordered_map<std::type_index, std::unique_ptr<Service>> services_;
     std::vector<std::type_index> serviceOrder_;

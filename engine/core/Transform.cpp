@@ -15,6 +15,12 @@ Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
+void Transform::Touch() {
+    ++version_;
+    if (!queued_)
+        if (Scene* scene = sceneObject().scene()) scene->NoteTransformChange(*this);
+}
+
 Matrix4x4 Transform::localToWorldMatrix() const {
     Matrix4x4 local = Math::TRS(localPosition_, localRotation_, localScale_);
     if (Transform* p = parent()) return p->localToWorldMatrix() * local;
@@ -138,6 +144,7 @@ Transform* Transform::Find(const std::string& path) const {
 }
 
 void Transform::Reflect(FieldVisitor& v) {
+    Touch();  // the list may write the fields
     v("localPosition", localPosition_);
     v("localRotation", localRotation_);
     v("localScale", localScale_);

@@ -65,11 +65,12 @@ public:
 
 private:
     friend class Scene;
-    void Touch() { ++version_; }
+    void Touch();
     Vector3 localPosition_{0.0f};
     Quaternion localRotation_ = Math::Identity();
     Vector3 localScale_{1.0f};
     std::uint64_t version_ = 0;
+    bool queued_ = false;  // waiting in the scene's list of changed transforms
 };
 
 }  // namespace engine

@@ -13,8 +13,9 @@ CONTORT_COMPONENT(BoxCollider);
 
 void BoxCollider::Reflect(FieldVisitor& v) {
     Collider::Reflect(v);
-    v("center", center);
-    v("size", size);
+    ++detail::shapeEdits;  // the list may write the fields
+    v("center", center.raw());
+    v("size", size.raw());
 }
 
 void BoxCollider::GetShapeKey(ShapeKey& key) const {

@@ -8,8 +8,8 @@ namespace engine {
 /// An oriented box around `center`, turned with its object.
 class BoxCollider : public Collider {
 public:
-    Vector3 center{0.0f};  ///< Middle of the box in the object's local space (units).
-    Vector3 size{1.0f};    ///< Edge lengths in the object's local space (units).
+    ShapeField<Vector3> center = Vector3(0.0f);  ///< Middle of the box in the object's local space (units).
+    ShapeField<Vector3> size = Vector3(1.0f);    ///< Edge lengths in the object's local space (units).
 
     void Reflect(FieldVisitor& v) override;
 

@@ -11,10 +11,11 @@ CONTORT_COMPONENT(CapsuleCollider);
 
 void CapsuleCollider::Reflect(FieldVisitor& v) {
     Collider::Reflect(v);
-    v("center", center);
-    v("radius", radius);
-    v("height", height);
-    v("axis", axis);
+    ++detail::shapeEdits;  // the list may write the fields
+    v("center", center.raw());
+    v("radius", radius.raw());
+    v("height", height.raw());
+    v("axis", axis.raw());
 }
 
 void CapsuleCollider::GetShapeKey(ShapeKey& key) const {

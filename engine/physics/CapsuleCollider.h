@@ -8,10 +8,10 @@ namespace engine {
 /// A capsule along one local axis; shorter than its width it becomes a sphere.
 class CapsuleCollider : public Collider {
 public:
-    Vector3 center{0.0f};  ///< Middle in the object's local space (units).
-    float radius = 0.5f;   ///< Radius in local units; scaled by the larger of the two other axes.
-    float height = 2.0f;   ///< Full length, end caps included, in local units along `axis`.
-    int axis = 1;          ///< Local axis the capsule runs along: 0 x, 1 y, 2 z.
+    ShapeField<Vector3> center = Vector3(0.0f);  ///< Middle in the object's local space (units).
+    ShapeField<float> radius = 0.5f;   ///< Radius in local units; scaled by the larger of the two other axes.
+    ShapeField<float> height = 2.0f;   ///< Full length, end caps included, in local units along `axis`.
+    ShapeField<int> axis = 1;          ///< Local axis the capsule runs along: 0 x, 1 y, 2 z.
 
     void Reflect(FieldVisitor& v) override;
 

@@ -235,10 +235,11 @@ CharacterController::CharacterController() { body_->followRotation = false; }
 
 void CharacterController::Reflect(FieldVisitor& v) {
     Collider::Reflect(v);
-    v("height", height);
-    v("radius", radius);
-    v("center", center);
-    v("skinWidth", skinWidth);
+    ++detail::shapeEdits;  // the list may write the fields
+    v("height", height.raw());
+    v("radius", radius.raw());
+    v("center", center.raw());
+    v("skinWidth", skinWidth.raw());
     v("slopeLimit", slopeLimit);
     v("stepOffset", stepOffset);
 }
@@ -288,7 +289,7 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     if (!b.inBullet) {
         // An unusable capsule (its error is logged) moves freely rather than not at all.
         t.SetPosition(startPosition + motion);
-        world.Sync(*this);
+        world.Follow(*this);
         velocity_ = dt > 0.0f ? motion / dt : Vector3(0.0f);
         flags_ = CollisionFlags::None;
         isGrounded_ = false;
@@ -340,7 +341,7 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
 
     const Vector3 displacement = done.pos - start;
     t.SetPosition(startPosition + displacement);
-    world.Sync(*this);
+    world.Follow(*this);
     velocity_ = dt > 0.0f ? displacement / dt : Vector3(0.0f);
     flags_ = done.flags;
     isGrounded_ = HasFlag(flags_, CollisionFlags::Below);

@@ -15,10 +15,10 @@ class CharacterController : public Collider {
 public:
     CharacterController();
 
-    float height = 2.0f;       ///< Capsule height, end caps included (local units; scaled by y).
-    float radius = 0.5f;       ///< Capsule radius (local units; scaled by the larger of x and z).
-    Vector3 center{0.0f};      ///< Capsule middle relative to the object's position (local units, not rotated).
-    float skinWidth = 0.08f;   ///< Gap kept between the capsule and solid surfaces (units).
+    ShapeField<float> height = 2.0f;       ///< Capsule height, end caps included (local units; scaled by y).
+    ShapeField<float> radius = 0.5f;       ///< Capsule radius (local units; scaled by the larger of x and z).
+    ShapeField<Vector3> center = Vector3(0.0f);      ///< Capsule middle relative to the object's position (local units, not rotated).
+    ShapeField<float> skinWidth = 0.08f;   ///< Gap kept between the capsule and solid surfaces (units).
     float slopeLimit = 45.0f;  ///< Steepest slope still walked up (degrees).
     float stepOffset = 0.3f;   ///< Highest ledge stepped onto while grounded (units).
 

@@ -9,11 +9,62 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 namespace engine {
 
 struct ColliderBody;
 class Rigidbody;
+
+namespace detail {
+/// Counts assignments to shape fields; a physics world compares every collider's fields with
+/// what it built only when this moved, so a query need not look at colliders nothing touched.
+inline std::uint64_t shapeEdits = 0;
+}  // namespace detail
+
+/// A field a collider's shape is built from. It reads like the plain value; assign the whole
+/// value (`box.size = {2, 1, 1}`), since writing one coordinate in place is not noticed.
+template <class T, bool = std::is_class_v<T>>
+class ShapeField : public T {
+public:
+    ShapeField() = default;
+    ShapeField(const T& value) : T(value) {}
+    ShapeField(const ShapeField&) = default;
+    ShapeField& operator=(const ShapeField& other) { return *this = static_cast<const T&>(other); }
+    ShapeField& operator=(const T& value) {
+        T::operator=(value);
+        ++detail::shapeEdits;
+        return *this;
+    }
+    template <class U> ShapeField& operator+=(const U& u) { return *this = T(*this) + u; }
+    template <class U> ShapeField& operator-=(const U& u) { return *this = T(*this) - u; }
+    template <class U> ShapeField& operator*=(const U& u) { return *this = T(*this) * u; }
+    template <class U> ShapeField& operator/=(const U& u) { return *this = T(*this) / u; }
+    /// The value itself, for the field list (written only while the collider takes no part).
+    T& raw() { return *this; }
+};
+
+template <class T>
+class ShapeField<T, false> {
+public:
+    ShapeField(T value = T()) : value_(value) {}
+    ShapeField(const ShapeField&) = default;
+    ShapeField& operator=(const ShapeField& other) { return *this = other.value_; }
+    ShapeField& operator=(T value) {
+        value_ = value;
+        ++detail::shapeEdits;
+        return *this;
+    }
+    operator T() const { return value_; }
+    template <class U> ShapeField& operator+=(const U& u) { return *this = static_cast<T>(value_ + u); }
+    template <class U> ShapeField& operator-=(const U& u) { return *this = static_cast<T>(value_ - u); }
+    template <class U> ShapeField& operator*=(const U& u) { return *this = static_cast<T>(value_ * u); }
+    template <class U> ShapeField& operator/=(const U& u) { return *this = static_cast<T>(value_ / u); }
+    T& raw() { return value_; }
+
+private:
+    T value_;
+};
 
 /// A shape that blocks character controllers and queries, or (as a trigger) reports overlaps.
 /// It takes part only while its object is active and it is enabled; it follows its transform,
@@ -44,6 +95,9 @@ protected:
         std::uint64_t version = 0;         ///< That data's change counter.
     };
     virtual void GetShapeKey(ShapeKey& key) const = 0;
+    /// True when the shape is built from data outside the collider's own shape fields (a mesh,
+    /// another component), which the world then checks before every query.
+    virtual bool shapeFromOutside() const { return false; }
     /// Builds the shape for the object's world scale; false (with the reason) when unusable.
     virtual bool BuildShape(ColliderBody& body, Vector3 scale, std::string& error) = 0;
     /// Trigger in effect (controllers are always solid).

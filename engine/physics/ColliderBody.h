@@ -19,7 +19,7 @@ class SceneObject;
 struct ColliderBody {
     // What the check before every query reads comes first, so it shares few cache lines.
     PhysicsWorld* world = nullptr;  ///< Set while registered.
-    std::uint64_t chainHash = 0;    ///< Objects and transform versions from the collider's object up to its root.
+    bool moved = false;             ///< Its object or an ancestor changed since it was last placed.
     float key[10] = {};             ///< The shape key the shape was last built from ...
     bool keyed = false;             ///< ... once there is one.
     std::uint64_t keyVersion = 0;

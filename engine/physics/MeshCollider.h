@@ -24,6 +24,7 @@ public:
 
 protected:
     void GetShapeKey(ShapeKey& key) const override;
+    bool shapeFromOutside() const override { return true; }
     bool BuildShape(ColliderBody& body, Vector3 scale, std::string& error) override;
 };
 

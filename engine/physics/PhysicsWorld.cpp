@@ -24,16 +24,6 @@ Collider* ColliderOf(const btCollisionObject* object) { return static_cast<Colli
 constexpr std::uint64_t kHashStart = 1469598103934665603ull;
 constexpr std::uint64_t kHashPrime = 1099511628211ull;
 
-/// Changes whenever the object or an ancestor moves, turns, scales or is re-parented.
-std::uint64_t PlacementHash(const SceneObject& object) {
-    std::uint64_t h = kHashStart;
-    for (const SceneObject* o = &object; o; o = o->parent()) {
-        h = (h ^ static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(o))) * kHashPrime;
-        h = (h ^ o->transform().version()) * kHashPrime;
-    }
-    return h;
-}
-
 /// Changes when the chain of ancestors changes (which may change what the collider moves with).
 std::uint64_t ParentHash(const SceneObject& object) {
     std::uint64_t h = kHashStart;
@@ -107,9 +97,16 @@ void PhysicsWorld::Add(Collider& c) {
     auto at = std::lower_bound(colliders_.begin(), colliders_.end(), b.serial,
                                [](Collider* x, std::uint64_t s) { return x->body_->serial < s; });
     colliders_.insert(at, &c);
+    if (c.shapeFromOutside()) outside_.insert(std::lower_bound(outside_.begin(), outside_.end(), b.serial,
+                                                               [](Collider* x, std::uint64_t s) { return x->body_->serial < s; }),
+                                              &c);
     if (dynamic_cast<CharacterController*>(&c)) ownersDirty_ = true;
+    if (!scene_) {
+        scene_ = c.sceneObject().scene();
+        scene_->TrackTransformChanges();
+    }
     // Place it afresh: the scene may have changed anything while it was away.
-    b.chainHash = 0;
+    b.moved = true;
     b.parentHash = 0;
     Sync(c);
 }
@@ -122,6 +119,8 @@ void PhysicsWorld::Remove(Collider& c) {
     auto at = std::lower_bound(colliders_.begin(), colliders_.end(), b.serial,
                                [](Collider* x, std::uint64_t s) { return x->body_->serial < s; });
     if (at != colliders_.end() && *at == &c) colliders_.erase(at);
+    if (c.shapeFromOutside()) std::erase(outside_, &c);
+    Unmark(c);
     if (dynamic_cast<CharacterController*>(&c)) ownersDirty_ = true;
     b.world = nullptr;
 }
@@ -172,19 +171,18 @@ void PhysicsWorld::RefreshOwners() {
 void PhysicsWorld::Sync(Collider& c) {
     ColliderBody& b = *c.body_;
     if (b.world != this) return;
-    std::uint64_t placement = PlacementHash(c.sceneObject());
     Collider::ShapeKey key;
     c.GetShapeKey(key);
     bool reshaped = !b.keyed || std::memcmp(key.values.data(), b.key, sizeof b.key) != 0 ||
                     key.version != b.keyVersion || !SameOwner(key.source, b.keySource);
-    if (placement == b.chainHash && !reshaped) return;
+    if (!b.moved && !reshaped) return;
 
     std::uint64_t parents = ParentHash(c.sceneObject());
     if (parents != b.parentHash) {
         b.parentHash = parents;
         RefreshOwner(c);
     }
-    b.chainHash = placement;
+    b.moved = false;
 
     Transform& t = c.transform();
     Vector3 position = t.position();
@@ -230,9 +228,53 @@ void PhysicsWorld::Sync(Collider& c) {
     b.lastError.clear();
 }
 
+void PhysicsWorld::TransformsChanged(const std::vector<Transform*>& changed) {
+    for (Transform* t : changed) {
+        if (!t->alive()) continue;
+        t->sceneObject().ForEachInTree([this](SceneObject& o) {
+            const auto& components = o.components();
+            for (std::size_t i = 1; i < components.size(); ++i) {
+                auto* c = dynamic_cast<Collider*>(components[i].get());
+                if (!c || c->body_->world != this || c->body_->moved) continue;
+                c->body_->moved = true;
+                moved_.push_back(c);
+            }
+        });
+    }
+}
+
+void PhysicsWorld::Unmark(Collider& c) {
+    if (!c.body_->moved) return;
+    c.body_->moved = false;
+    std::erase(moved_, &c);
+}
+
+void PhysicsWorld::Follow(Collider& c) {
+    if (scene_) scene_->FlushTransformChanges();
+    if (c.body_->moved) std::erase(moved_, &c);
+    Sync(c);
+}
+
 void PhysicsWorld::SyncAll() {
+    if (scene_) scene_->FlushTransformChanges();
     if (ownersDirty_) RefreshOwners();
-    for (std::size_t i = 0; i < colliders_.size(); ++i) Sync(*colliders_[i]);
+    if (shapeEditsSeen_ != detail::shapeEdits) {
+        // Any collider's fields may have been written: look at all of them.
+        shapeEditsSeen_ = detail::shapeEdits;
+        moved_.clear();
+        for (std::size_t i = 0; i < colliders_.size(); ++i) Sync(*colliders_[i]);
+        return;
+    }
+    if (moved_.empty() && outside_.empty()) return;
+    // In order of registration, as a sync of every collider would reach them.
+    work_.clear();
+    work_.swap(moved_);
+    work_.insert(work_.end(), outside_.begin(), outside_.end());
+    auto bySerial = [](Collider* a, Collider* b) { return a->body_->serial < b->body_->serial; };
+    std::sort(work_.begin(), work_.end(), bySerial);
+    work_.erase(std::unique(work_.begin(), work_.end()), work_.end());
+    for (Collider* c : work_) Sync(*c);
+    work_.clear();
 }
 
 const std::vector<Collider*>& PhysicsWorld::Candidates(Vector3 min, Vector3 max) {

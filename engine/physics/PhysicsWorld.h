@@ -73,6 +73,8 @@ public:
     /// Number of colliders taking part.
     int colliderCount() const;
 
+    void TransformsChanged(const std::vector<Transform*>& changed) override;
+
 private:
     friend class Collider;
     friend class CharacterController;
@@ -95,8 +97,12 @@ private:
     void Remove(Collider& collider);
     /// Brings one collider's shape and placement up to date with the scene.
     void Sync(Collider& collider);
-    /// Syncs every collider (before each step, controller move and query).
+    /// Sync after the collider's own transform was set (a controller's move).
+    void Follow(Collider& collider);
+    /// Brings every collider up to date (before each step, controller move and query): those
+    /// whose placement changed, those built from outside data, and all after a shape field edit.
     void SyncAll();
+    void Unmark(Collider& collider);
     void RefreshOwners();
     void RefreshOwner(Collider& collider);
     void Fail(Collider& collider, const std::string& error);
@@ -119,6 +125,11 @@ private:
     std::unique_ptr<btCollisionWorld> world_;
 
     std::vector<Collider*> colliders_;  // registered, in order of first registration
+    std::vector<Collider*> moved_;      // registered colliders whose placement changed
+    std::vector<Collider*> outside_;    // registered colliders built from outside data
+    std::vector<Collider*> work_;
+    Scene* scene_ = nullptr;
+    std::uint64_t shapeEditsSeen_ = 0;
     std::vector<Collider*> scratch_;
     std::map<PairKey, Pair> pairs_;
     std::uint64_t nextSerial_ = 1;

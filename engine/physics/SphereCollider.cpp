@@ -11,8 +11,9 @@ CONTORT_COMPONENT(SphereCollider);
 
 void SphereCollider::Reflect(FieldVisitor& v) {
     Collider::Reflect(v);
-    v("center", center);
-    v("radius", radius);
+    ++detail::shapeEdits;  // the list may write the fields
+    v("center", center.raw());
+    v("radius", radius.raw());
 }
 
 void SphereCollider::GetShapeKey(ShapeKey& key) const { key.values = {center.x, center.y, center.z, radius}; }

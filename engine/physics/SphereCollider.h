@@ -8,8 +8,8 @@ namespace engine {
 /// A sphere; a non-uniform scale uses its largest axis.
 class SphereCollider : public Collider {
 public:
-    Vector3 center{0.0f};  ///< Middle in the object's local space (units).
-    float radius = 0.5f;   ///< Radius in local units.
+    ShapeField<Vector3> center = Vector3(0.0f);  ///< Middle in the object's local space (units).
+    ShapeField<float> radius = 0.5f;   ///< Radius in local units.
 
     void Reflect(FieldVisitor& v) override;
 

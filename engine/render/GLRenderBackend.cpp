@@ -31,9 +31,7 @@ namespace engine {
 
 namespace {
 
-constexpr int kShadowMapSize = 2048;
 constexpr int kMaxPointLights = 4;
-constexpr int kWantedSamples = 4;
 constexpr GLuint kPosition = 0, kNormal = 1, kUV = 2, kColor = 3, kLocal = 4, kUV1 = 5;
 constexpr int kMeshFloats = 14;  // position, normal, uv, colour, second uv
 constexpr int kMeshStride = kMeshFloats * sizeof(float);
@@ -134,6 +132,7 @@ struct GLRenderBackend::Impl {
     std::unordered_map<const Texture*, GpuTexture> textures;
     std::unordered_map<const Texture*, GpuTarget> targets;
     GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 2048;  // texels a side of the shadow map
     GLuint sceneFbo = 0, sceneColor = 0, sceneDepth = 0, resolveFbo = 0, resolveColor = 0;
     int sceneWidth = 0, sceneHeight = 0, samples = 0;
     int frame = 0;
@@ -413,7 +412,8 @@ struct GLRenderBackend::Impl {
         if (e.fogParams >= 0) glUniform3fv(e.fogParams, 1, glm::value_ptr(cs.fogParams));
         if (e.shadowParams >= 0) {
             const bool on = cs.shadowOn && receiveShadows;
-            glUniform3f(e.shadowParams, on ? 1.0f : 0.0f, RenderSettings::shadowStrength, cs.normalOffset);
+            glUniform4f(e.shadowParams, on ? 1.0f : 0.0f, RenderSettings::shadowStrength, cs.normalOffset,
+                        RenderSettings::shadowFilterTaps >= 9 ? 9.0f : 1.0f);
             glUniformMatrix4fv(e.shadowMatrix, 1, GL_FALSE, glm::value_ptr(cs.shadowMatrix));
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(p.materialUnitCount()));
             glBindTexture(GL_TEXTURE_2D, shadowTex);
@@ -518,7 +518,7 @@ struct GLRenderBackend::Impl {
 
         const Vector3 dir = cs.lightDir;
         const Quaternion rot = Math::LookRotation(dir, std::abs(dir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0));
-        const float texel = 2.0f * radius / static_cast<float>(kShadowMapSize);
+        const float texel = 2.0f * radius / static_cast<float>(shadowSize);
         Vector3 lc = glm::inverse(rot) * center;
         lc.x = std::floor(lc.x / texel) * texel;
         lc.y = std::floor(lc.y / texel) * texel;
@@ -530,7 +530,7 @@ struct GLRenderBackend::Impl {
         cs.normalOffset = texel * 1.5f;
 
         glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        glViewport(0, 0, kShadowMapSize, kShadowMapSize);
+        glViewport(0, 0, shadowSize, shadowSize);
         glDepthMask(GL_TRUE);
         glEnable(GL_DEPTH_TEST);
         glClear(GL_DEPTH_BUFFER_BIT);
@@ -631,7 +631,8 @@ struct GLRenderBackend::Impl {
             glGenRenderbuffers(1, &resolveColor);
             GLint maxSamples = 0;
             glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-            samples = std::min(kWantedSamples, static_cast<int>(maxSamples));
+            samples = std::min(RenderSettings::msaaSamples, static_cast<int>(maxSamples));
+            if (samples <= 1) samples = 0;  // a plain image, still resolved the same way
         }
         sceneWidth = w;
         sceneHeight = h;
@@ -783,7 +784,8 @@ bool GLRenderBackend::Init(std::string& error) {
 
     glGenTextures(1, &d.shadowTex);
     glBindTexture(GL_TEXTURE_2D, d.shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowMapSize, kShadowMapSize, 0, GL_DEPTH_COMPONENT,
+    d.shadowSize = std::clamp(RenderSettings::shadowMapSize, 256, 4096);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, d.shadowSize, d.shadowSize, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

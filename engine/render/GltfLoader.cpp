@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/AnimationClip.h"
+#include "engine/core/JsonText.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture2D.h"
 
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -28,6 +30,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <type_traits>
 
 namespace fs = std::filesystem;
 
@@ -78,9 +81,34 @@ struct ElementRange {
     bool normalized = false;
 };
 
+// Finds `count` tightly packed elements of `elementSize` bytes at `offset` in buffer view `view`,
+// checked to stay inside the view and its buffer (sums and products checked before they form).
+bool PackedRange(const Model& model, int view, int offset, std::size_t elementSize, std::size_t count,
+                 const unsigned char*& first, std::string& problem) {
+    if (view < 0 || view >= static_cast<int>(model.bufferViews.size())) {
+        problem = "buffer view " + std::to_string(view) + " does not exist";
+        return false;
+    }
+    const tinygltf::BufferView& v = model.bufferViews[static_cast<std::size_t>(view)];
+    if (v.buffer < 0 || v.buffer >= static_cast<int>(model.buffers.size())) {
+        problem = "buffer " + std::to_string(v.buffer) + " does not exist";
+        return false;
+    }
+    const std::vector<unsigned char>& data = model.buffers[static_cast<std::size_t>(v.buffer)].data;
+    if (offset < 0 || v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset ||
+        static_cast<std::size_t>(offset) > v.byteLength ||
+        count > (v.byteLength - static_cast<std::size_t>(offset)) / elementSize) {
+        problem = "reads past the end of its buffer view or buffer";
+        return false;
+    }
+    first = data.data() + v.byteOffset + static_cast<std::size_t>(offset);
+    return true;
+}
+
 // Validates accessor `index` as `type` (SCALAR, VEC3, ...). Sums and products are checked before
 // they are formed, so offsets near the top of the size range cannot wrap round into the buffer.
-bool Locate(const Model& model, int index, int type, ElementRange& out, std::string& problem) {
+// A sparse accessor's base values are located here; Reader::Locate lays its replacements over them.
+bool LocateBase(const Model& model, int index, int type, ElementRange& out, std::string& problem) {
     if (index < 0 || index >= static_cast<int>(model.accessors.size())) {
         problem = "accessor " + std::to_string(index) + " does not exist";
         return false;
@@ -89,10 +117,6 @@ bool Locate(const Model& model, int index, int type, ElementRange& out, std::str
     const std::string where = "accessor " + std::to_string(index) + ": ";
     if (acc.type != type) {
         problem = where + "expected " + TypeName(type) + ", found " + TypeName(acc.type);
-        return false;
-    }
-    if (acc.sparse.isSparse) {
-        problem = where + "sparse accessors are not supported";
         return false;
     }
     const int components = tinygltf::GetNumComponentsInType(static_cast<uint32_t>(acc.type));
@@ -201,6 +225,120 @@ bool ReadFloats(const ElementRange& r, float* out, std::string& problem) {
     }
 }
 
+// Steps through a range's elements as `Stored` values (each element's bytes exactly as `Stored`
+// lays them out), so a vector is built straight from the buffer in one pass: no zero-filling
+// first, no per-element size checks, any stride, no alignment needed.
+template <class Stored>
+class ElementIterator {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = Stored;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const Stored*;
+    using reference = Stored;
+
+    ElementIterator(const unsigned char* at, std::size_t stride) : at_(at), stride_(static_cast<difference_type>(stride)) {}
+    Stored operator*() const {
+        Stored v;
+        std::memcpy(&v, at_, sizeof v);
+        return v;
+    }
+    Stored operator[](difference_type n) const { return *(*this + n); }
+    ElementIterator& operator++() {
+        at_ += stride_;
+        return *this;
+    }
+    ElementIterator operator++(int) {
+        ElementIterator old = *this;
+        ++*this;
+        return old;
+    }
+    ElementIterator& operator--() {
+        at_ -= stride_;
+        return *this;
+    }
+    ElementIterator& operator+=(difference_type n) {
+        at_ += n * stride_;
+        return *this;
+    }
+    ElementIterator operator+(difference_type n) const { return ElementIterator(*this) += n; }
+    difference_type operator-(const ElementIterator& o) const { return (at_ - o.at_) / stride_; }
+    bool operator==(const ElementIterator& o) const { return at_ == o.at_; }
+    bool operator!=(const ElementIterator& o) const { return at_ != o.at_; }
+    bool operator<(const ElementIterator& o) const { return at_ < o.at_; }
+
+private:
+    const unsigned char* at_;
+    difference_type stride_;
+};
+
+template <class Stored, class T>
+void Assign(const ElementRange& r, std::vector<T>& out) {
+    if constexpr (sizeof(Stored) == sizeof(T) && std::is_trivially_copyable_v<T>) {
+        // Tightly packed and aligned (the usual case): one block copy.
+        if (r.stride == sizeof(T) && reinterpret_cast<std::uintptr_t>(r.first) % alignof(T) == 0) {
+            const T* first = reinterpret_cast<const T*>(r.first);
+            out.assign(first, first + r.count);
+            return;
+        }
+    }
+    const ElementIterator<Stored> first(r.first, r.stride);
+    out.assign(first, first + static_cast<std::ptrdiff_t>(r.count));
+}
+
+// Reads a float attribute into vectors of `T` (`T` holds exactly the accessor's components) and
+// passes each through `adjust` (the mirroring into engine space): float data is taken as it lies,
+// anything else goes through ReadFloats.
+template <class T, class Adjust>
+bool ReadVectors(const ElementRange& r, std::vector<T>& out, std::string& problem, Adjust adjust) {
+    constexpr std::size_t width = sizeof(T) / sizeof(float);
+    if (static_cast<std::size_t>(r.components) != width) {
+        problem = "holds " + std::to_string(r.components) + " components, not " + std::to_string(width);
+        return false;
+    }
+    if (!r.first || r.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
+        out.resize(r.count);
+        if (!ReadFloats(r, reinterpret_cast<float*>(out.data()), problem)) return false;
+        for (T& v : out) adjust(v);
+        return true;
+    }
+    Assign<T>(r, out);
+    // NaN and infinity are the floats whose exponent bits are all set; testing the bits, with no
+    // early exit, keeps this one pass over the data cheap.
+    std::uint32_t bad = 0;
+    for (T& v : out) {
+        for (std::size_t c = 0; c < width; ++c) {
+            std::uint32_t bits;
+            std::memcpy(&bits, &v[static_cast<typename T::length_type>(c)], 4);
+            bad |= static_cast<std::uint32_t>((bits & 0x7f800000u) == 0x7f800000u);
+        }
+        adjust(v);
+    }
+    if (bad) {
+        problem = "holds a value that is not a finite number";
+        return false;
+    }
+    return true;
+}
+
+// Reads triangle corners as they are stored (32-bit ones straight into the ints they become).
+bool ReadIndices(const ElementRange& r, std::vector<int>& out, std::string& problem) {
+    if (!r.first) {
+        out.assign(r.count, 0);
+    } else {
+        switch (r.componentType) {
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: Assign<std::uint8_t>(r, out); break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: Assign<std::uint16_t>(r, out); break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: Assign<int>(r, out); break;
+            default:
+                problem = "expected unsigned integers, found component type " + std::to_string(r.componentType);
+                return false;
+        }
+    }
+    return true;
+}
+
+
 // Reads unsigned integer components (indices, joints) as they are stored.
 bool ReadUInts(const ElementRange& r, std::uint32_t* out, std::string& problem) {
     const std::size_t n = static_cast<std::size_t>(r.components);
@@ -282,6 +420,7 @@ std::string Decode(const std::string& uri) {
 // Mesh data of one primitive, already mirrored into engine space.
 struct PrimitiveData {
     std::shared_ptr<Mesh> mesh;
+    Bounds bounds;  // of the positions
     bool hasTangents = false;
 };
 
@@ -297,6 +436,73 @@ public:
         return false;
     }
     void Warn(const std::string& where, const std::string& what) { warnings_.push_back(file_ + ": " + where + ": " + what); }
+
+    // Locates accessor `index` as `type`. A sparse accessor is made dense once: its base values
+    // (or zeros) with the listed elements replaced, every part bounds-checked like a dense one.
+    bool Locate(int index, int type, ElementRange& out, std::string& problem) {
+        if (!LocateBase(model_, index, type, out, problem)) return false;
+        const Accessor& acc = model_.accessors[static_cast<std::size_t>(index)];
+        if (!acc.sparse.isSparse) return true;
+        auto [slot, fresh] = dense_.try_emplace(index);
+        std::vector<unsigned char>& dense = slot->second;
+        const std::size_t elementSize = static_cast<std::size_t>(out.components) *
+                                        static_cast<std::size_t>(tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(out.componentType)));
+        if (fresh) {
+            const std::string where = "accessor " + std::to_string(index) + ": sparse: ";
+            const auto fail = [&](const std::string& what) {
+                dense_.erase(index);
+                problem = where + what;
+                return false;
+            };
+            const int count = acc.sparse.count;
+            if (count < 1 || static_cast<std::size_t>(count) > out.count) {
+                return fail("count " + std::to_string(count) + " is not between 1 and the accessor's " + std::to_string(out.count));
+            }
+            const int indexType = acc.sparse.indices.componentType;
+            const int indexSize = indexType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE    ? 1
+                                  : indexType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT ? 2
+                                  : indexType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT   ? 4
+                                                                                        : 0;
+            if (!indexSize) return fail("indices: expected unsigned integers, found component type " + std::to_string(indexType));
+            const unsigned char* indices = nullptr;
+            const unsigned char* values = nullptr;
+            std::string part;
+            const std::size_t n = static_cast<std::size_t>(count);
+            if (!PackedRange(model_, acc.sparse.indices.bufferView, acc.sparse.indices.byteOffset, static_cast<std::size_t>(indexSize), n,
+                             indices, part)) {
+                return fail("indices: " + part);
+            }
+            if (!PackedRange(model_, acc.sparse.values.bufferView, acc.sparse.values.byteOffset, elementSize, n, values, part)) {
+                return fail("values: " + part);
+            }
+            dense.assign(out.count * elementSize, 0);
+            if (out.first) {
+                for (std::size_t i = 0; i < out.count; ++i) std::memcpy(&dense[i * elementSize], out.first + out.stride * i, elementSize);
+            }
+            std::uint32_t previous = 0;
+            for (std::size_t k = 0; k < n; ++k) {
+                std::uint32_t at = 0;
+                if (indexSize == 1) {
+                    at = indices[k];
+                } else if (indexSize == 2) {
+                    std::uint16_t u;
+                    std::memcpy(&u, indices + 2 * k, 2);
+                    at = u;
+                } else {
+                    std::memcpy(&at, indices + 4 * k, 4);
+                }
+                if (at >= out.count) {
+                    return fail("index " + std::to_string(at) + " is outside the accessor's " + std::to_string(out.count) + " elements");
+                }
+                if (k > 0 && at <= previous) return fail("indices must increase");
+                previous = at;
+                std::memcpy(&dense[at * elementSize], values + k * elementSize, elementSize);
+            }
+        }
+        out.first = dense.data();
+        out.stride = elementSize;
+        return true;
+    }
 
     bool ReadModel(GltfModel& out) {
         out.warnings.clear();
@@ -559,7 +765,7 @@ private:
         std::string problem;
         // Locates attribute `name` and checks it has one element per vertex (`expected`, unless SIZE_MAX).
         auto locate = [&](const std::string& name, int type, ElementRange& range, std::size_t expected) -> bool {
-            if (!Locate(model_, attr(name), type, range, problem)) return Fail(where + ".attributes." + name, problem);
+            if (!Locate(attr(name), type, range, problem)) return Fail(where + ".attributes." + name, problem);
             if (expected != SIZE_MAX && range.count != expected) {
                 return Fail(where + ".attributes." + name,
                             "has " + std::to_string(range.count) + " elements, POSITION has " + std::to_string(expected));
@@ -568,6 +774,9 @@ private:
         };
         auto floats = [&](const std::string& name, const ElementRange& range, float* dst) {
             return ReadFloats(range, dst, problem) || Fail(where + ".attributes." + name, "accessor " + std::to_string(attr(name)) + ": " + problem);
+        };
+        auto vectors = [&](const std::string& name, const ElementRange& range, auto& dst, auto adjust) {
+            return ReadVectors(range, dst, problem, adjust) || Fail(where + ".attributes." + name, "accessor " + std::to_string(attr(name)) + ": " + problem);
         };
 
         for (const auto& [name, accessor] : prim.attributes) {
@@ -587,29 +796,35 @@ private:
         if (!locate("POSITION", TINYGLTF_TYPE_VEC3, range, SIZE_MAX)) return false;
         const std::size_t n = range.count;
         auto mesh = std::make_shared<Mesh>();
-        std::vector<Vector3> positions(n);
-        if (!floats("POSITION", range, reinterpret_cast<float*>(positions.data()))) return false;
-        for (Vector3& p : positions) p.x = -p.x;
+        std::vector<Vector3> positions;
+        // The box is found on the same pass that mirrors the positions.
+        Vector3 lo(std::numeric_limits<float>::max()), hi(-std::numeric_limits<float>::max());
+        const auto mirror = [&](Vector3& p) {
+            p.x = -p.x;
+            lo = glm::min(lo, p);
+            hi = glm::max(hi, p);
+        };
+        if (!vectors("POSITION", range, positions, mirror)) return false;
+        if (n > 0) out.bounds.SetMinMax(lo, hi);
         mesh->SetVertices(std::move(positions));
 
         bool hasNormals = false;
         if (attr("NORMAL") >= 0) {
             if (!locate("NORMAL", TINYGLTF_TYPE_VEC3, range, n)) return false;
-            std::vector<Vector3> normals(n);
-            if (!floats("NORMAL", range, reinterpret_cast<float*>(normals.data()))) return false;
-            for (Vector3& v : normals) {
+            std::vector<Vector3> normals;
+            const auto unit = [](Vector3& v) {
                 v.x = -v.x;
                 const float len2 = glm::dot(v, v);
                 if (std::abs(len2 - 1.0f) > 1e-4f) v = Math::Normalize(v);
-            }
+            };
+            if (!vectors("NORMAL", range, normals, unit)) return false;
             mesh->SetNormals(std::move(normals));
             hasNormals = true;
         }
         if (attr("TANGENT") >= 0) {
             if (!locate("TANGENT", TINYGLTF_TYPE_VEC4, range, n)) return false;
-            std::vector<Vector4> tangents(n);
-            if (!floats("TANGENT", range, reinterpret_cast<float*>(tangents.data()))) return false;
-            for (Vector4& t : tangents) t = Vector4(-t.x, t.y, t.z, t.w < 0.0f ? 1.0f : -1.0f);
+            std::vector<Vector4> tangents;
+            if (!vectors("TANGENT", range, tangents, [](Vector4& t) { t = Vector4(-t.x, t.y, t.z, t.w < 0.0f ? 1.0f : -1.0f); })) return false;
             mesh->SetTangents(std::move(tangents));
             out.hasTangents = true;
         }
@@ -617,9 +832,8 @@ private:
             const std::string name = "TEXCOORD_" + std::to_string(c);
             if (attr(name) < 0) continue;
             if (!locate(name, TINYGLTF_TYPE_VEC2, range, n)) return false;
-            std::vector<Vector2> uv(n);
-            if (!floats(name, range, reinterpret_cast<float*>(uv.data()))) return false;
-            for (Vector2& t : uv) t.y = 1.0f - t.y;
+            std::vector<Vector2> uv;
+            if (!vectors(name, range, uv, [](Vector2& t) { t.y = 1.0f - t.y; })) return false;
             mesh->SetUVs(c, std::move(uv));
         }
         if (attr("COLOR_0") >= 0) {
@@ -667,43 +881,48 @@ private:
             mesh->SetBoneWeights(std::move(weights));
         }
 
-        std::vector<std::uint32_t> source;
+        std::vector<int> source;
         if (prim.indices >= 0) {
-            if (!Locate(model_, prim.indices, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".indices", problem);
-            source.resize(range.count);
-            if (!ReadUInts(range, source.data(), problem)) {
+            if (!Locate(prim.indices, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".indices", problem);
+            if (!ReadIndices(range, source, problem)) {
                 return Fail(where + ".indices", "accessor " + std::to_string(prim.indices) + ": " + problem);
             }
-            for (std::uint32_t i : source) {
-                if (i >= n) {
-                    return Fail(where + ".indices", "index " + std::to_string(i) + " is outside the " + std::to_string(n) + " vertices");
-                }
-            }
+
         } else {
             source.resize(n);
-            for (std::size_t i = 0; i < n; ++i) source[i] = static_cast<std::uint32_t>(i);
+            for (std::size_t i = 0; i < n; ++i) source[i] = static_cast<int>(i);
         }
         // Mirroring turns every triangle round, so the second and third corners swap.
-        std::vector<int> tris;
         const std::size_t m = source.size();
-        auto emit = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-            tris.push_back(static_cast<int>(a));
-            tris.push_back(static_cast<int>(c));
-            tris.push_back(static_cast<int>(b));
-        };
-        if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
-            for (std::size_t i = 0; i + 2 < m; ++i) {
-                if (i % 2 == 0) emit(source[i], source[i + 1], source[i + 2]);
-                else emit(source[i + 1], source[i], source[i + 2]);
+        if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP || prim.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
+            std::vector<int> tris;
+            tris.reserve(m > 2 ? (m - 2) * 3 : 0);
+            auto emit = [&](int a, int b, int c) {
+                tris.push_back(a);
+                tris.push_back(c);
+                tris.push_back(b);
+            };
+            if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
+                for (std::size_t i = 0; i + 2 < m; ++i) {
+                    if (i % 2 == 0) emit(source[i], source[i + 1], source[i + 2]);
+                    else emit(source[i + 1], source[i], source[i + 2]);
+                }
+            } else {
+                for (std::size_t i = 1; i + 1 < m; ++i) emit(source[0], source[i], source[i + 1]);
             }
-        } else if (prim.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
-            for (std::size_t i = 1; i + 1 < m; ++i) emit(source[0], source[i], source[i + 1]);
+            source.swap(tris);
         } else {
             if (m % 3 != 0) return Fail(where + ".indices", "count " + std::to_string(m) + " is not a multiple of 3");
-            tris.reserve(m);
-            for (std::size_t i = 0; i < m; i += 3) emit(source[i], source[i + 1], source[i + 2]);
+            int* t = source.data();
+            for (std::size_t i = 0; i < m; i += 3) std::swap(t[i + 1], t[i + 2]);
         }
-        mesh->SetTriangles(std::move(tris));
+        // The mesh checks every corner as it takes them and leaves a refused list as it was; only
+        // a refusal needs the culprit found.
+        if (!mesh->SetTriangles(std::move(source))) {
+            std::uint32_t bad = 0;
+            for (int i : source) bad = std::max(bad, static_cast<std::uint32_t>(i));  // stored unsigned
+            return Fail(where + ".indices", "index " + std::to_string(bad) + " is outside the " + std::to_string(n) + " vertices");
+        }
         if (!hasNormals) mesh->RecalculateNormals();
         out.mesh = std::move(mesh);
         return true;
@@ -713,12 +932,15 @@ private:
         const tinygltf::Mesh& src = model_.meshes[static_cast<std::size_t>(meshIndex)];
         if (src.primitives.empty()) return Fail(Index("meshes", static_cast<std::size_t>(meshIndex)), "has no primitives");
         std::vector<CombineInstance> parts;
-        bool allTangents = true;
+        Bounds firstBounds;
+        bool allTangents = true, anyTangents = false;
         for (std::size_t p = 0; p < src.primitives.size(); ++p) {
             PrimitiveData data;
             if (!ReadPrimitive(meshIndex, static_cast<int>(p), data)) return false;
             allTangents &= data.hasTangents;
+            anyTangents |= data.hasTangents;
             parts.push_back({data.mesh, 0, Matrix4x4(1.0f)});
+            if (p == 0) firstBounds = data.bounds;
             const int material = src.primitives[p].material;
             if (material >= static_cast<int>(model_.materials.size())) {
                 return Fail(Index("meshes", static_cast<std::size_t>(meshIndex)) + Index(".primitives", p) + ".material",
@@ -726,15 +948,21 @@ private:
             }
             materials.push_back(material);
         }
+        // Tangents are only worth their cost to a normal-mapped material, and none of ours is:
+        // the file's own are kept and none are made up, except for the primitives beside ones
+        // that bring theirs (a half-filled list would point nowhere).
+        if (anyTangents && !allTangents) {
+            for (CombineInstance& part : parts)
+                if (part.mesh->tangents().empty()) part.mesh->RecalculateTangents();
+        }
         std::shared_ptr<Mesh> mesh;
         if (parts.size() == 1) {
             mesh = std::move(parts.front().mesh);
+            mesh->SetBounds(firstBounds);
         } else {
             mesh = std::make_shared<Mesh>();
-            mesh->CombineMeshes(parts, false, false);
+            mesh->CombineMeshes(parts, false, false);  // bounds included
         }
-        if (!allTangents) mesh->RecalculateTangents();
-        mesh->RecalculateBounds();
         mesh->name = src.name;
         out = std::move(mesh);
         return true;
@@ -804,7 +1032,7 @@ private:
         if (skin.inverseBindMatrices >= 0) {
             std::string problem;
             ElementRange range;
-            if (!Locate(model_, skin.inverseBindMatrices, TINYGLTF_TYPE_MAT4, range, problem)) {
+            if (!Locate(skin.inverseBindMatrices, TINYGLTF_TYPE_MAT4, range, problem)) {
                 return Fail(where + ".inverseBindMatrices", problem);
             }
             if (range.count < jointCount) {
@@ -963,7 +1191,7 @@ private:
 
         std::string problem;
         ElementRange range;
-        if (!Locate(model_, s.input, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".input", problem);
+        if (!Locate(s.input, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".input", problem);
         std::vector<float> times(range.count);
         if (!ReadFloats(range, times.data(), problem)) return Fail(where + ".input", problem);
         if (times.empty()) return Fail(where + ".input", "has no key times");
@@ -974,7 +1202,7 @@ private:
         }
         const bool rotation = target == "rotation";
         const int type = rotation ? TINYGLTF_TYPE_VEC4 : TINYGLTF_TYPE_VEC3;
-        if (!Locate(model_, s.output, type, range, problem)) return Fail(where + ".output", problem);
+        if (!Locate(s.output, type, range, problem)) return Fail(where + ".output", problem);
         const std::size_t perKey = mode == Interpolation::CubicSpline ? 3 : 1;
         if (range.count != times.size() * perKey) {
             return Fail(where + ".output", "has " + std::to_string(range.count) + " values for " + std::to_string(times.size()) +
@@ -1045,6 +1273,7 @@ private:
     std::vector<int> parentOf_;
     std::vector<bool> inScene_;
     std::map<int, std::shared_ptr<Texture2D>> images_;
+    std::map<int, std::vector<unsigned char>> dense_;  // sparse accessors made dense, by accessor
     std::vector<std::string> warnings_;
 };
 
@@ -1056,14 +1285,23 @@ bool KeepImageBytes(tinygltf::Image* image, const int, std::string*, std::string
     return true;
 }
 
+// Name given to a .glb's binary chunk so the glTF reader takes it over as buffer 0 without a copy.
+constexpr const char* kBinaryChunk = "contort-binary-chunk.bin";
+
 // File access of the glTF reader (external buffers), kept inside the asset root.
 struct FileGuard {
     std::string root;
-    std::string refused;  // the first path refused, for the error message
+    std::string refused;                        // the first path refused, for the error message
+    std::vector<unsigned char>* chunk = nullptr;  // a .glb's binary chunk, handed over once
 };
+
+bool IsChunk(const std::string& path, const FileGuard& guard) {
+    return guard.chunk && fs::path(path).filename() == kBinaryChunk;
+}
 
 bool GuardedExists(const std::string& path, void* user) {
     auto* guard = static_cast<FileGuard*>(user);
+    if (IsChunk(path, *guard)) return true;
     if (!Reader::Inside(fs::path(path).lexically_normal(), guard->root)) {
         if (guard->refused.empty()) guard->refused = path;
         return false;
@@ -1075,16 +1313,28 @@ bool GuardedExists(const std::string& path, void* user) {
 std::string KeepPath(const std::string& path, void*) { return path; }
 
 bool GuardedRead(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
+    auto* guard = static_cast<FileGuard*>(user);
+    if (IsChunk(path, *guard)) {
+        out->swap(*guard->chunk);
+        guard->chunk = nullptr;
+        return true;
+    }
     if (!GuardedExists(path, user)) {
         if (err) *err += "cannot read \"" + path + "\"\n";
         return false;
     }
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (ec || !in) {
         if (err) *err += "cannot read \"" + path + "\"\n";
         return false;
     }
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    out->resize(static_cast<std::size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(out->data()), static_cast<std::streamsize>(out->size()))) {
+        if (err) *err += "cannot read \"" + path + "\"\n";
+        return false;
+    }
     return true;
 }
 
@@ -1122,45 +1372,207 @@ bool CheckUris(const std::string& file, const std::string& text, const std::stri
     return true;
 }
 
-}  // namespace
+// The reader turns index fields into int and other numbers into float without looking: a huge
+// index would wrap to a small valid one, a negative one would quietly mean "none", a wrong-typed
+// one would be skipped, and a number beyond a float would reach the mesh as infinity. Every
+// number is checked here first, so the message can say where it stands.
+class NumberCheck {
+public:
+    enum class Kind { Plain, Index, Size, Indices, Sparse };
 
-bool GltfLoader::Load(const std::string& path, GltfModel& model, std::string& error, const std::string& root) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) {
-        error = path + ": file not found";
+    explicit NumberCheck(std::string file) : file_(std::move(file)) {}
+    std::string error;
+
+    bool Walk(const nlohmann::json& v, const std::string& at, Kind kind) {
+        if (v.is_object()) {
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (it.key() == "extras") continue;  // free data of the tool that wrote the file
+                const std::string step = at + "/" + Escaped(it.key());
+                if (!Walk(it.value(), step, KindOf(kind, it.key(), it.value()))) return false;
+            }
+            return true;
+        }
+        if (v.is_array()) {
+            for (std::size_t i = 0; i < v.size(); ++i)
+                if (!Walk(v[i], at + "/" + std::to_string(i), v[i].is_object() ? ElementKind(kind) : kind)) return false;
+            return true;
+        }
+        switch (kind) {
+            case Kind::Index:
+                if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::numeric_limits<int>::max()) return true;
+                if (v.is_number_integer() && v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= std::numeric_limits<int>::max())
+                    return true;
+                return Fail(at, "expected a whole number from 0 to " + std::to_string(std::numeric_limits<int>::max()) +
+                                    (v.is_number() ? ", found " + v.dump() : ""));
+            case Kind::Size:
+                if (v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0)) return true;
+                return Fail(at, "expected a whole number of 0 or more" + (v.is_number() ? ", found " + v.dump() : ""));
+            case Kind::Indices:  // only reached through an attribute name
+            case Kind::Plain:
+            case Kind::Sparse:
+                if (!v.is_number() || v.is_number_integer()) return true;
+                if (std::fabs(v.get<double>()) <= static_cast<double>(std::numeric_limits<float>::max())) return true;
+                return Fail(at, "expected a number, " + v.dump() + " is out of range");
+        }
+        return true;
+    }
+
+private:
+    // Where the reader reads an index (as int), a byte size or count (as an unsigned size),
+    // an object of attribute names to accessor indices, or the inside of a sparse accessor
+    // (whose counts and offsets it reads as int).
+    static Kind KindOf(Kind parent, const std::string& key, const nlohmann::json& value) {
+        if (parent == Kind::Indices) return Kind::Index;
+        static const std::set<std::string> kIndex = {
+            "buffer",  "bufferView", "index", "texCoord", "material", "mesh",      "skin",      "camera", "node",
+            "sampler", "source",     "input", "output",   "mode",     "scene",     "skeleton",  "magFilter",
+            "minFilter", "wrapS",    "wrapT", "width",    "height",   "children",  "joints",    "light"};
+        static const std::set<std::string> kSize = {"byteOffset", "byteLength", "byteStride", "componentType", "count"};
+        if (key == "attributes" || key == "targets") return Kind::Indices;
+        if (key == "sparse") return Kind::Sparse;
+        if (kIndex.count(key)) return Kind::Index;
+        if (kSize.count(key)) return parent == Kind::Sparse ? Kind::Index : Kind::Size;
+        // Names that hold an index in one place and an object in another.
+        if ((key == "indices" || key == "target" || key == "nodes") && !value.is_object() && !value.is_array())
+            return Kind::Index;
+        if (key == "nodes" && value.is_array()) return Kind::Index;  // a scene's node list (objects are walked afresh)
+        if (parent == Kind::Sparse && (key == "indices" || key == "values")) return Kind::Sparse;
+        return Kind::Plain;
+    }
+    // A mesh's morph targets are objects of attribute names, like its attributes.
+    static Kind ElementKind(Kind arrayKind) { return arrayKind == Kind::Indices ? Kind::Indices : Kind::Plain; }
+
+    static std::string Escaped(const std::string& key) {
+        std::string out;
+        for (char c : key) {
+            if (c == '~') out += "~0";
+            else if (c == '/') out += "~1";
+            else out += c;
+        }
+        return out;
+    }
+    bool Fail(const std::string& at, const std::string& what) {
+        error = file_ + ": " + at + ": " + what;
         return false;
     }
-    std::ifstream in(path, std::ios::binary);
-    const auto size = fs::file_size(path, ec);
-    std::vector<unsigned char> bytes(ec ? 0 : static_cast<std::size_t>(size));
-    if (ec || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-        error = path + ": cannot be read";
+    std::string file_;
+};
+
+bool CheckNumbers(const std::string& file, const std::string& text, std::string& error) {
+    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        // A number beyond a double is placed in the file; other broken text the reader reports.
+        std::string why;
+        if (!JsonText::Parse(text, file, doc, why) && why.find(": not valid JSON") == std::string::npos) {
+            error = why;
+            return false;
+        }
+        return true;
+    }
+    NumberCheck check(file);
+    if (!check.Walk(doc, "", NumberCheck::Kind::Plain)) {
+        error = check.error;
         return false;
     }
-    return LoadFromMemory(bytes, path, model, error, root);
+    return true;
 }
 
-bool GltfLoader::LoadFromMemory(const std::vector<unsigned char>& bytes, const std::string& path, GltfModel& model,
-                                std::string& error, const std::string& root) {
+}  // namespace
+
+namespace {
+
+// A .glb taken apart: its JSON text and its binary chunk (empty when it has none).
+struct GlbChunks {
+    std::string json;
+    std::vector<unsigned char> bin;
+};
+
+// Reads the chunks of a .glb of `total` bytes through `read(destination, bytes)`, which takes the
+// file's bytes in order; every length is checked against what is there before anything is read.
+template <class Read>
+bool SplitGlb(std::size_t total, Read read, GlbChunks& out, std::string& problem) {
+    const auto u32 = [](const unsigned char* p) {
+        return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    };
+    unsigned char head[20];
+    if (total < sizeof head || !read(head, sizeof head)) {
+        problem = "too short for a binary glTF header";
+        return false;
+    }
+    if (u32(head + 4) != 2) {
+        problem = "binary glTF version " + std::to_string(u32(head + 4)) + " is not 2";
+        return false;
+    }
+    const std::size_t length = std::min<std::size_t>(u32(head + 8), total);
+    const std::size_t jsonLength = u32(head + 12);
+    if (u32(head + 16) != 0x4E4F534Au || jsonLength > length - sizeof head) {
+        problem = "the first chunk is not a JSON chunk inside the file";
+        return false;
+    }
+    out.json.resize(jsonLength);
+    if (!read(out.json.data(), jsonLength)) {
+        problem = "the JSON chunk cannot be read";
+        return false;
+    }
+    const std::size_t rest = length - sizeof head - jsonLength;
+    if (rest < 8) return true;  // no binary chunk
+    unsigned char chunk[8];
+    if (!read(chunk, sizeof chunk)) {
+        problem = "the binary chunk cannot be read";
+        return false;
+    }
+    const std::size_t binLength = u32(chunk);
+    if (u32(chunk + 4) != 0x004E4942u || binLength > rest - 8) {
+        problem = "the second chunk is not a binary chunk inside the file";
+        return false;
+    }
+    out.bin.resize(binLength);
+    if (!read(out.bin.data(), binLength)) {
+        problem = "the binary chunk cannot be read";
+        return false;
+    }
+    return true;
+}
+
+bool LoadDocument(std::string text, std::vector<unsigned char>* chunk, const std::string& path, GltfModel& model,
+                  std::string& error, const std::string& root) {
     try {
-        const bool binary = bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0;
         std::string baseDir = fs::path(path).parent_path().string();
         if (baseDir.empty()) baseDir = ".";
         FileGuard guard{root.empty() ? baseDir : root, {}};
-        if (!binary) {
-            const std::string text(bytes.begin(), bytes.end());
+        if (!chunk) {
             if (!CheckUris(path, text, baseDir, guard.root, error)) return false;
+        } else if (!chunk->empty()) {
+            // Buffer 0 without a name is the binary chunk: named here, the reader asks for it by
+            // that name and takes the bytes over instead of copying them.
+            nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+            auto buffers = doc.is_object() ? doc.find("buffers") : doc.end();
+            if (doc.is_object() && buffers != doc.end() && buffers->is_array() && !buffers->empty() &&
+                (*buffers)[0].is_object() && !(*buffers)[0].contains("uri")) {
+                nlohmann::json& first = (*buffers)[0];
+                const auto bytes = first.find("byteLength");
+                if (bytes != first.end() && bytes->is_number_unsigned()) {
+                    if (bytes->get<std::uint64_t>() > chunk->size()) {
+                        error = path + ": buffers[0].byteLength " + std::to_string(bytes->get<std::uint64_t>()) +
+                                " is more than the " + std::to_string(chunk->size()) + " bytes of the binary chunk";
+                        return false;
+                    }
+                    chunk->resize(static_cast<std::size_t>(bytes->get<std::uint64_t>()));  // the chunk's padding goes
+                    first["uri"] = kBinaryChunk;
+                    guard.chunk = chunk;
+                    text = doc.dump();
+                }
+            }
         }
+        if (!CheckNumbers(path, text, error)) return false;
 
         tinygltf::TinyGLTF loader;
         loader.SetImageLoader(&KeepImageBytes, nullptr);
         loader.SetFsCallbacks(tinygltf::FsCallbacks{&GuardedExists, &KeepPath, &GuardedRead, &RefuseWrite, &guard});
         tinygltf::Model gltf;
         std::string err, warn;
-        const unsigned int size = static_cast<unsigned int>(std::min<std::size_t>(bytes.size(), UINT32_MAX));
-        const bool ok = binary ? loader.LoadBinaryFromMemory(&gltf, &err, &warn, bytes.data(), size, baseDir)
-                               : loader.LoadASCIIFromString(&gltf, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
-                                                            size, baseDir);
+        const unsigned int size = static_cast<unsigned int>(std::min<std::size_t>(text.size(), UINT32_MAX));
+        const bool ok = loader.LoadASCIIFromString(&gltf, &err, &warn, text.data(), size, baseDir);
         if (!ok) {
             if (!guard.refused.empty()) {
                 error = path + ": \"" + guard.refused + "\" lies outside the asset folder";
@@ -1185,6 +1597,73 @@ bool GltfLoader::LoadFromMemory(const std::vector<unsigned char>& bytes, const s
         error = path + ": " + e.what();
         return false;
     }
+}
+
+}  // namespace
+
+bool GltfLoader::Load(const std::string& path, GltfModel& model, std::string& error, const std::string& root) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) {
+        error = path + ": file not found";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    const auto size = fs::file_size(path, ec);
+    const std::size_t count = ec ? 0 : static_cast<std::size_t>(size);
+    char magic[4] = {};
+    if (ec || !in || (count >= 4 && !in.read(magic, 4))) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    if (count >= 4 && std::memcmp(magic, "glTF", 4) == 0) {
+        // Each chunk is read straight into the storage it is used from.
+        GlbChunks chunks;
+        std::string problem;
+        bool first = true;
+        const auto read = [&](void* to, std::size_t n) {
+            char* dst = static_cast<char*>(to);
+            if (first) {  // the magic is already in
+                std::memcpy(dst, magic, 4);
+                dst += 4;
+                n -= 4;
+                first = false;
+            }
+            return static_cast<bool>(in.read(dst, static_cast<std::streamsize>(n)));
+        };
+        if (!SplitGlb(count, read, chunks, problem)) {
+            error = path + ": not a readable glTF file (" + problem + ")";
+            return false;
+        }
+        return LoadDocument(std::move(chunks.json), &chunks.bin, path, model, error, root);
+    }
+    std::string text(count, '\0');
+    std::memcpy(text.data(), magic, std::min<std::size_t>(count, 4));
+    if (count > 4 && !in.read(text.data() + 4, static_cast<std::streamsize>(count - 4))) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    return LoadDocument(std::move(text), nullptr, path, model, error, root);
+}
+
+bool GltfLoader::LoadFromMemory(const std::vector<unsigned char>& bytes, const std::string& path, GltfModel& model,
+                                std::string& error, const std::string& root) {
+    if (bytes.size() >= 4 && std::memcmp(bytes.data(), "glTF", 4) == 0) {
+        GlbChunks chunks;
+        std::string problem;
+        std::size_t at = 0;
+        const auto read = [&](void* to, std::size_t n) {
+            if (n > bytes.size() - at) return false;
+            std::memcpy(to, bytes.data() + at, n);
+            at += n;
+            return true;
+        };
+        if (!SplitGlb(bytes.size(), read, chunks, problem)) {
+            error = path + ": not a readable glTF file (" + problem + ")";
+            return false;
+        }
+        return LoadDocument(std::move(chunks.json), &chunks.bin, path, model, error, root);
+    }
+    return LoadDocument(std::string(bytes.begin(), bytes.end()), nullptr, path, model, error, root);
 }
 
 }  // namespace engine

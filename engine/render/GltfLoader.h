@@ -64,7 +64,8 @@ struct GltfModel : Asset {
 /// triangles turned round, tangent w negated, texture v flipped to count from the bottom,
 /// rotations turned the other way about y and z), so a model facing +z in the file still faces
 /// +z here. Mesh vertices stay in mesh space; node transforms live in `nodes`. Missing normals
-/// are computed, missing tangents too. Weights are normalised to add up to 1. Bones are ordered
+/// are computed. Tangents are the file's own: nothing we draw is normal-mapped, so none are made
+/// up (only a primitive beside others that bring theirs gets computed ones). Weights are normalised to add up to 1. Bones are ordered
 /// so that parents come first; bone weights and bind poses use that order.
 class GltfLoader {
 public:

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace engine {
 
@@ -43,13 +45,21 @@ bool IsInt32(const nlohmann::json& j) {
     return v >= -2147483647 - 1 && v <= 2147483647;
 }
 
-bool ReadFour(const nlohmann::json& j, Vector4& out) {
-    if (!j.is_array() || j.size() != 4) return false;
+// A number a float holds: beyond it a parameter would reach the shader as infinity.
+bool IsFloat(const nlohmann::json& j) {
+    if (!j.is_number()) return false;
+    const double d = j.get<double>();
+    return std::isfinite(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max());
+}
+
+std::string ReadFour(const nlohmann::json& j, Vector4& out) {
+    if (!j.is_array() || j.size() != 4) return "expected an array of 4 numbers";
     for (std::size_t i = 0; i < 4; ++i) {
-        if (!j[i].is_number()) return false;
+        if (!j[i].is_number()) return "expected an array of 4 numbers";
+        if (!IsFloat(j[i])) return "expected an array of 4 numbers, " + j[i].dump() + " is out of range";
         out[static_cast<int>(i)] = j[i].get<float>();
     }
-    return true;
+    return {};
 }
 
 }  // namespace
@@ -80,7 +90,8 @@ std::shared_ptr<Material> Material::FromJson(const nlohmann::json& json, const s
         material->name = it->get<std::string>();
     }
     if (auto it = json.find("renderQueue"); it != json.end()) {
-        if (!IsInt32(*it)) return fail("/renderQueue", "expected an integer");
+        if (!it->is_number_integer()) return fail("/renderQueue", "expected an integer");
+        if (!IsInt32(*it)) return fail("/renderQueue", "expected an integer, " + it->dump() + " is out of range");
         material->renderQueue = it->get<int>();
     }
 
@@ -106,26 +117,28 @@ std::shared_ptr<Material> Material::FromJson(const nlohmann::json& json, const s
     Material& m = *material;
     if (!group("floats", [&](const std::string& n, const nlohmann::json& v) -> std::string {
             if (!v.is_number()) return "expected a number";
+            if (!IsFloat(v)) return "expected a number, " + v.dump() + " is out of range";
             m.SetFloat(n, v.get<float>());
             return {};
         }))
         return nullptr;
     if (!group("ints", [&](const std::string& n, const nlohmann::json& v) -> std::string {
-            if (!IsInt32(v)) return "expected a 32-bit integer";
+            if (!v.is_number_integer()) return "expected a 32-bit integer";
+            if (!IsInt32(v)) return "expected a 32-bit integer, " + v.dump() + " is out of range";
             m.SetInt(n, v.get<int>());
             return {};
         }))
         return nullptr;
     if (!group("colors", [&](const std::string& n, const nlohmann::json& v) -> std::string {
             Vector4 c;
-            if (!ReadFour(v, c)) return "expected an array of 4 numbers";
+            if (std::string what = ReadFour(v, c); !what.empty()) return what;
             m.ShaderParameters::SetColor(n, c);
             return {};
         }))
         return nullptr;
     if (!group("vectors", [&](const std::string& n, const nlohmann::json& v) -> std::string {
             Vector4 c;
-            if (!ReadFour(v, c)) return "expected an array of 4 numbers";
+            if (std::string what = ReadFour(v, c); !what.empty()) return what;
             m.SetVector(n, c);
             return {};
         }))

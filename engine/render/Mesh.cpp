@@ -172,12 +172,32 @@ std::vector<int> Mesh::GetTriangles(int submesh) const {
                             indices_.begin() + d.indexStart + d.indexCount);
 }
 
-bool Mesh::IndicesValid(std::span<const int> indices) const {
-    const int limit = vertexCount();
-    for (int i : indices) {
-        if (i < 0 || i >= limit) return false;
+bool Mesh::IndicesValid(std::span<const int> indices, int* largest) const {
+    // One pass for the extremes with no early exit, eight lanes at a time so the compiler can
+    // keep them in vector registers: a large mesh's indices check at memory speed.
+    constexpr std::size_t kLanes = 8;
+    int lo[kLanes], hi[kLanes];
+    for (std::size_t k = 0; k < kLanes; ++k) {
+        lo[k] = 0;
+        hi[k] = -1;
     }
-    return true;
+    const int* p = indices.data();
+    const std::size_t n = indices.size();
+    std::size_t i = 0;
+    for (; i + kLanes <= n; i += kLanes) {
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            lo[k] = std::min(lo[k], p[i + k]);
+            hi[k] = std::max(hi[k], p[i + k]);
+        }
+    }
+    for (; i < n; ++i) {
+        lo[0] = std::min(lo[0], p[i]);
+        hi[0] = std::max(hi[0], p[i]);
+    }
+    const int least = *std::min_element(lo, lo + kLanes);
+    const int most = *std::max_element(hi, hi + kLanes);
+    if (largest) *largest = most;
+    return least >= 0 && most < vertexCount();
 }
 
 void Mesh::RefreshMaxIndex() {
@@ -248,10 +268,11 @@ bool Mesh::SetTriangles(std::vector<int>&& indices, int submesh) {
         const auto& d = subMeshes_[static_cast<std::size_t>(submesh)];
         if (subMeshes_.size() == 1 && d.indexStart == 0 &&
             static_cast<std::size_t>(d.indexCount) == indices_.size()) {
-            if (indices.size() % 3 != 0 || !IndicesValid(indices)) return false;
+            int largest = -1;
+            if (indices.size() % 3 != 0 || !IndicesValid(indices, &largest)) return false;
             indices_.swap(indices);
             subMeshes_[0].indexCount = static_cast<int>(indices_.size());
-            RefreshMaxIndex();
+            maxIndex_ = largest;
             Touch();
             return true;
         }
@@ -269,10 +290,11 @@ bool Mesh::SetTriangles(std::span<const int> indices) {
 }
 
 bool Mesh::SetTriangles(std::vector<int>&& indices) {
-    if (indices.size() % 3 != 0 || !IndicesValid(indices)) return false;
+    int largest = -1;
+    if (indices.size() % 3 != 0 || !IndicesValid(indices, &largest)) return false;
     indices_.swap(indices);
     subMeshes_.assign(1, SubMeshDescriptor{0, static_cast<int>(indices_.size())});
-    RefreshMaxIndex();
+    maxIndex_ = largest;
     Touch();
     return true;
 }
@@ -310,11 +332,12 @@ bool Mesh::SetIndexBuffer(std::span<const int> indices,
 
 bool Mesh::SetIndexBuffer(std::vector<int>&& indices,
                           std::span<const SubMeshDescriptor> subMeshes) {
-    if (!IndicesValid(indices) || !RangesFit(subMeshes, indices.size())) return false;
+    int largest = -1;
+    if (!IndicesValid(indices, &largest) || !RangesFit(subMeshes, indices.size())) return false;
     std::vector<SubMeshDescriptor> ranges(subMeshes.begin(), subMeshes.end());
     indices_.swap(indices);
     subMeshes_.swap(ranges);
-    RefreshMaxIndex();
+    maxIndex_ = largest;
     Touch();
     return true;
 }

@@ -163,7 +163,7 @@ public:
 private:
     bool AcceptsAttributeSize(std::size_t n) const { return n == 0 || n == vertices_.size(); }
     bool BeforeVertexCount(std::size_t n);
-    bool IndicesValid(std::span<const int> indices) const;
+    bool IndicesValid(std::span<const int> indices, int* largest = nullptr) const;
     void RefreshMaxIndex();
     bool ReplaceRange(int submesh, std::span<const int> indices);
     template <class F>

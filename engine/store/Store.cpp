@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <chrono>
 #include <ctime>
 #include <string_view>
 #include <system_error>
@@ -18,6 +19,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFileName = "store.sqlite";
 constexpr const char* kExpectedColumns = "(key TEXT PRIMARY KEY, value INTEGER)";
+// Pages of write-ahead log (4 KiB each, a write or two per page) after which a worker folds the
+// log back into the file, so a long session's log stays a few megabytes.
+constexpr int kFoldAfterPages = 1000;
 
 // A file whose content the library rejects: moved aside at any time.
 bool IsCorruption(int rc) {
@@ -204,11 +208,6 @@ Store::OpenResult Store::OpenFile(std::string& why) {
         return bad ? OpenResult::Bad : OpenResult::Unavailable;
     };
 
-    // A rollback journal with full syncs: a value is on disk when the statement returns, and
-    // there is no shared-memory file, which some file systems (and the browser's) lack.
-    rc = sqlite3_exec(db_, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return failed(rc, "read");
-
     sqlite3_stmt* check = nullptr;
     rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check(1)", -1, &check, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_step(check);
@@ -237,6 +236,9 @@ Store::OpenResult Store::OpenFile(std::string& why) {
         why = "is read-only";
         return OpenResult::Unavailable;
     }
+    // Only a file found good is switched to the log: a bad one goes aside as it was found.
+    rc = ChooseJournal();
+    if (rc != SQLITE_OK) return failed(rc, "read");
 
     rc = sqlite3_prepare_v3(db_, "SELECT value FROM kv WHERE key = ?1", -1, SQLITE_PREPARE_PERSISTENT,
                             &select_, nullptr);
@@ -322,7 +324,7 @@ Store::OpenResult Store::CheckSchema(std::string& why) {
 }
 
 bool Store::MoveAside(std::string& aside, std::string& why) {
-    CloseDb();
+    CloseDb(false);  // a damaged file is not rewritten as a plain one first
     const fs::path base = WithSuffix(file_, ".corrupt-" + UtcStamp());
     fs::path target = base;
     for (int n = 2; Exists(target); ++n) target = WithSuffix(base, "-" + std::to_string(n));
@@ -379,16 +381,94 @@ void Store::FallBackToMemory(const std::string& reason) {
     Warn("store: " + reason + "; values are kept in memory for this run only");
 }
 
-void Store::CloseDb() {
+int Store::ChooseJournal() {
+#ifndef __EMSCRIPTEN__
+    // A write-ahead log without syncs on commit: a commit is one append handed to the kernel
+    // before the statement returns, so it outlives a killed process (the kernel still writes it
+    // out), and the file stays consistent through a power cut, which may only lose the last
+    // commits. No fsync ever runs inside a frame: the log is folded back into the file when the
+    // store opens and closes, not every thousand pages on whichever write crosses the mark.
+    sqlite3_stmt* mode = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "PRAGMA journal_mode=WAL", -1, &mode, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_step(mode);
+    const auto* text = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(mode, 0)) : nullptr;
+    const bool wal = text && sqlite3_stricmp(text, "wal") == 0;
+    sqlite3_finalize(mode);
+    if (wal) {
+        rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            // What a killed run left in the log goes into the file now, at start-up.
+            sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            wal_ = true;
+            sqlite3_wal_hook(db_, &Store::OnCommit, this);
+            return rc;
+        }
+    }
+    if (IsCorruption(rc)) return rc;
+#endif
+    // Where the log cannot live (a folder that cannot be written, a file system without shared
+    // memory, the browser's): a rollback journal with full syncs, so a value is on disk when the
+    // statement returns.
+    wal_ = false;
+    return sqlite3_exec(db_, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+}
+
+int Store::OnCommit(void* self, sqlite3*, const char*, int pages) {
+    auto& store = *static_cast<Store*>(self);
+    // The log starts again from its beginning after a complete fold; until then (another copy of
+    // the game reading, say) a new fold waits for as many pages again.
+    if (pages < store.foldAtPages_ - kFoldAfterPages) store.foldAtPages_ = kFoldAfterPages;
+    if (pages >= store.foldAtPages_) {
+        store.foldAtPages_ = pages + kFoldAfterPages;
+        store.FoldLogInBackground();
+    }
+    return SQLITE_OK;
+}
+
+void Store::FoldLogInBackground() {
+    if (folding_.valid()) {
+        if (folding_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        folding_.get();
+    }
+    // Its own connection: a passive fold never blocks this one's commits, and the next commit
+    // after a complete fold starts the log again from its beginning.
+    folding_ = std::async(std::launch::async, [file = file_.string()] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 1000);
+            // The connection learns that the file has a log only once it has read the file.
+            if (sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK)
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+    });
+}
+
+void Store::CloseDb(bool foldLog) {
+    if (folding_.valid()) folding_.wait();
+    folding_ = {};
     sqlite3_finalize(select_);
     sqlite3_finalize(upsert_);
     select_ = upsert_ = nullptr;
+    // Back to a plain file with its journal folded in, so the store left between runs is one
+    // file that any copy of the library reads, even from a folder it cannot write.
+    if (db_ && wal_ && foldLog) sqlite3_exec(db_, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    wal_ = false;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
 
+void Store::ForgetCachedPages() {
+    // With the log, a transaction trusts the pages it has cached as long as the log is unchanged,
+    // so a file damaged behind the store's back would go unnoticed until it is next opened.
+    // Dropping them makes each call read the file again (a page or two), as a rollback journal
+    // does whenever the file's change counter moves.
+    if (wal_) sqlite3_db_release_memory(db_);
+}
+
 Store::Lookup Store::Find(const std::string& key) {
     Lookup result{SQLITE_OK};
+    ForgetCachedPages();
     sqlite3_reset(select_);
     int rc = sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (rc == SQLITE_OK) rc = sqlite3_step(select_);
@@ -404,6 +484,7 @@ Store::Lookup Store::Find(const std::string& key) {
 }
 
 int Store::Put(const std::string& key, int value) {
+    ForgetCachedPages();
     sqlite3_reset(upsert_);
     int rc = sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
     if (rc == SQLITE_OK) rc = sqlite3_bind_int(upsert_, 2, value);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,7 +15,8 @@ struct sqlite3_stmt;
 
 namespace engine {
 
-/// Persistent key-value store of 32-bit integers in `<dataDir>/store.sqlite` (main thread only).
+/// Persistent key-value store of 32-bit integers in `<dataDir>/store.sqlite` (main thread only;
+/// a worker of its own now and then folds the write-ahead log back into the file).
 class Store {
 public:
     /// Receives one line of text per problem (file moved aside, fallback to memory, bad value).
@@ -40,7 +42,8 @@ public:
 
     /// Stored value of `key`, or `defaultValue` when the key is absent or its value unusable.
     int GetInt(const std::string& key, int defaultValue = 0);
-    /// Stores `value` under `key`; when the call returns the value is on disk (if persistent).
+    /// Stores `value` under `key`; when the call returns the value outlives a killed process (if
+    /// persistent). It does not wait for the disk: a power cut may lose the latest writes.
     void SetInt(const std::string& key, int value);
     /// Whether `key` has a stored value.
     bool HasKey(const std::string& key);
@@ -70,7 +73,11 @@ private:
     bool MoveAside(std::string& aside, std::string& why);
     void Recover(const std::string& problem);
     void FallBackToMemory(const std::string& reason);
-    void CloseDb();
+    int ChooseJournal();
+    static int OnCommit(void* self, sqlite3* db, const char* name, int pages);
+    void FoldLogInBackground();
+    void CloseDb(bool foldLog = true);
+    void ForgetCachedPages();
     Lookup Find(const std::string& key);
     int Put(const std::string& key, int value);
     void HandleFailure(int rc, const std::string& operation, int attempt);
@@ -80,6 +87,9 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* select_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
+    bool wal_ = false;  // commits go to a write-ahead log that is never synced inside a frame
+    int foldAtPages_ = 1000;     // log size (pages) at which the next fold starts
+    std::future<void> folding_;  // the worker folding the log into the file, while it runs
     std::map<std::string, int> memory_;
     WarningSink warn_;
     WriteObserver observer_;

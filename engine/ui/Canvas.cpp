@@ -3,7 +3,11 @@
 #include "engine/core/Field.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 #include "engine/render/Screen.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
 
 #include <algorithm>
@@ -27,6 +31,26 @@ UIRect Canvas::CanvasRect(int width, int height) const {
 
 void Canvas::OnEnable() {
     if (Scene* scene = sceneObject().scene()) UISystem::AddCanvas(*scene, *this);
+    BakeFonts();
+}
+
+void Canvas::BakeFonts() {
+    // Baking a size costs about 10 ms: done while the scene loads, not on the frame a page with
+    // a new size first shows.
+    Font& font = Font::Default();
+    if (!font.valid()) return;
+    for (const Text* text : GetComponentsInChildren<Text>(true)) {
+        if (text->fontSize <= 0) continue;
+        // A label inside a nested canvas is drawn at that canvas's scale.
+        const Canvas* owner = this;
+        for (const Transform* t = &text->transform(); t && &t->sceneObject() != &sceneObject(); t = t->parent()) {
+            if (const Canvas* c = t->sceneObject().GetComponent<Canvas>()) {
+                owner = c;
+                break;
+            }
+        }
+        font.AtlasFor(text->PixelSize(owner->scaleFactor()));
+    }
 }
 
 void Canvas::Reflect(FieldVisitor& v) {

@@ -35,6 +35,10 @@ public:
     /// The canvas rectangle in canvas units (0, 0, screen / scale) for that screen.
     UIRect CanvasRect(int width, int height) const;
 
+    /// Bakes the font atlas of every label in the canvas's tree, inactive pages included, for the
+    /// current screen size.
+    void BakeFonts();
+
     void Reflect(FieldVisitor& visitor) override;
     void OnEnable() override;
 };

@@ -72,6 +72,10 @@ Font::Font(const std::string& path) {
 
 Font::~Font() = default;
 
+bool Font::HasAtlas(int pixelSize) const {
+    return atlases_.count(std::clamp(pixelSize, 1, kMaxPixelSize)) > 0;
+}
+
 const Font::Atlas* Font::AtlasFor(int pixelSize) {
     if (!valid_) return nullptr;
     pixelSize = std::clamp(pixelSize, 1, kMaxPixelSize);

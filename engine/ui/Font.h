@@ -58,6 +58,8 @@ public:
     /// The atlas for text `pixelSize` px high (1..kMaxPixelSize), baked on first request; null
     /// for an invalid font.
     const Atlas* AtlasFor(int pixelSize);
+    /// The atlas for `pixelSize` has been baked already.
+    bool HasAtlas(int pixelSize) const;
 
 private:
     std::vector<unsigned char> data_;

@@ -85,6 +85,8 @@ std::vector<Line> BreakLines(const Font::Atlas& atlas, const std::u32string& tex
 
 }  // namespace
 
+int Text::PixelSize(float scale) const { return static_cast<int>(std::lround(static_cast<float>(fontSize) * scale)); }
+
 void Text::Draw(UIDrawList& list, const UIRect& r, float scale, Color tint) {
     if (text.empty() || fontSize <= 0) return;
     Font& font = Font::Default();
@@ -94,7 +96,7 @@ void Text::Draw(UIDrawList& list, const UIRect& r, float scale, Color tint) {
         reported = true;
         return;
     }
-    const Font::Atlas* atlas = font.AtlasFor(static_cast<int>(std::lround(static_cast<float>(fontSize) * scale)));
+    const Font::Atlas* atlas = font.AtlasFor(PixelSize(scale));
     if (!atlas) return;
 
     const std::vector<Line> lines = BreakLines(*atlas, DecodeUtf8(text), wrap ? r.width : 0.0f);

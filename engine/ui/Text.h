@@ -25,6 +25,9 @@ public:
     float lineSpacing = 1.0f;                      ///< Multiplier of the font's line height.
     bool wrap = true;                              ///< Break lines that are wider than the rectangle.
 
+    /// The atlas size it draws with on a canvas of `scale` screen pixels per unit (px).
+    int PixelSize(float scale) const;
+
     void Draw(UIDrawList& list, const UIRect& screenRect, float scale, Color tint) override;
     void Reflect(FieldVisitor& visitor) override;
 };

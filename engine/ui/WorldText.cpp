@@ -12,11 +12,30 @@
 #include "engine/ui/Font.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cmath>
 
 namespace engine {
 
 CONTORT_COMPONENT(WorldText);
+
+namespace {
+
+// As the texture stores colours: each component clamped and rounded to a byte.
+std::array<std::uint8_t, 4> ToBytes(const Color& c) {
+    auto byte = [](float v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
+
+// The atlas's coverage at texel (x, y), clamped to the atlas as GetPixel does.
+float CoverageAt(const Texture2D& atlas, int x, int y) {
+    x = std::clamp(x, 0, atlas.width() - 1);
+    y = std::clamp(y, 0, atlas.height() - 1);
+    return atlas.pixels()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(atlas.width()) + static_cast<std::size_t>(x)) * 4 + 3] / 255.0f;
+}
+
+}  // namespace
 
 void WorldText::Rebuild() {
     baked_ = text;
@@ -49,14 +68,23 @@ void WorldText::Rebuild() {
             for (int x = 0; x < gw; ++x) {
                 const int px = x0 + x, py = y0 + y;
                 if (px < 0 || py < 0 || px >= w || py >= h) continue;
-                const float coverage = glyphs.GetPixel(u0 + x, v0 + y).a;
+                const float coverage = CoverageAt(glyphs, u0 + x, v0 + y);
                 Color& out = pixels[static_cast<std::size_t>(py) * w + px];
                 const float a = std::max(out.a, coverage * color.a);
                 out = Color(glm::mix(glm::vec3(out), glm::vec3(color), coverage), a);
             }
         pen += g.advance;
     }
-    image->SetPixels(pixels);
+    // Most of the plate is bare background: its bytes are worked out once.
+    const std::array<std::uint8_t, 4> plate = ToBytes(background);
+    std::vector<std::uint8_t> rgba(pixels.size() * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const Color& c = pixels[i];
+        const bool bare = c.r == background.r && c.g == background.g && c.b == background.b && c.a == background.a;
+        const std::array<std::uint8_t, 4> bytes = bare ? plate : ToBytes(c);
+        std::copy(bytes.begin(), bytes.end(), rgba.begin() + static_cast<std::ptrdiff_t>(i * 4));
+    }
+    image->Create(w, h, std::move(rgba));
     image->name = "WorldText " + text;
     texture_ = image;
     if (auto* renderer = GetComponent<SpriteRenderer>()) renderer->sprite = std::make_shared<Sprite>(image, pixelsPerUnit);

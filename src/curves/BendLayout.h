@@ -11,10 +11,9 @@
 
 /// The per-source side of fill once, kept between fills: the source's distinct x values in
 /// ascending order (one spline lookup each) and its vertices grouped by them, so that each
-/// group is bent with one sample, four or (where the processor has AVX2) eight vertices at a
-/// time. Where the source already lists its vertices in long runs of one x (rings of a body), the
-/// runs are bent in place and written out in order; otherwise the groups are gathered and
-/// scattered back. Every path gives exactly CurveSample::GetBent's results.
+/// group is bent with one sample, eight vertices at a time (WideKernels) or four. Where the
+/// source already lists its vertices in long runs of one x (rings of a body), the runs are bent
+/// in place and written out in order; otherwise the groups are gathered and scattered back. Every path gives exactly CurveSample::GetBent's results.
 class BendLayout {
 public:
     /// What GetBent takes from the sample of one distinct x.
@@ -46,9 +45,8 @@ public:
     /// The fewest vertices worth a thread of their own.
     static constexpr std::size_t kVerticesPerPart = 2048;
 
-    /// Whether Bend may use eight-wide vectors where the processor has them (it may by default;
-    /// this exists for tests, to check the four-wide path on the same machine). Both give the
-    /// same bits.
+    /// Whether Bend may use the eight-lane kernels (it may by default; this exists for tests, to
+    /// check the four-lane path on the same machine). Both give the same bits.
     static void AllowWideVectors(bool allowed);
 
 private:

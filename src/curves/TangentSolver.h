@@ -1,5 +1,6 @@
 #pragma once
 
+#include "curves/WideKernels.h"
 #include "engine/async/WorkTeam.h"
 #include "engine/core/Math.h"
 #include "engine/render/Mesh.h"
@@ -35,8 +36,8 @@ public:
     static constexpr std::size_t kVerticesPerPart = 2048;
     /// True when `mesh` is the mesh this solver last wrote and its version has not moved since.
     bool Untouched(const engine::Mesh& mesh) const { return last_ == &mesh && lastVersion_ == mesh.version(); }
-    /// Whether the eight-wide path may run where the processor has it (it may by default; tests
-    /// turn it off to check the four-wide path on the same machine). Both give the same bits.
+    /// Whether the eight-lane kernels may run (they may by default; tests turn them off to check
+    /// the four-lane path on the same machine). Both give the same bits.
     static void AllowWideVectors(bool allowed);
 
 private:
@@ -54,25 +55,12 @@ private:
         float r;      // 1 / their determinant
     };
 
-    // What the eight-wide path reads, in face order: consecutive faces that share an edge taken
-    // as one step, so that the two shared corners are read and written once for both, and lone
-    // faces. Corners are byte offsets into the position list, targets byte offsets into the sums:
-    // the first face's own corner, the two shared ones (the first face's turn, then the
-    // second's) and the second face's own one; a lone face's three corners.
-    struct alignas(16) StepFace {
-        float w[4];  // as Triangle::w
-        std::uint32_t a, b, c;
-        float r;
-    };
-    // kCareful: the step touches the last vertex, where a four-float read would run past the
-    // list. kFirst << k: target k takes its vertex's first face, so its sum is written rather
-    // than added to (the eight-wide path clears no sums beforehand).
-    enum StepKind : std::uint32_t { kPair = 0, kLone = 1, kCareful = 2, kShape = 3, kFirst = 4 };
-    struct alignas(16) Step {
-        StepFace first, second;
-        std::uint32_t targets[4];
-        std::uint32_t kind;
-    };
+    // What the eight-lane kernels read, in face order (see wide::Step).
+    using StepFace = wide::StepFace;
+    using Step = wide::Step;
+    using Directions = wide::Directions;
+    static constexpr std::uint32_t kPair = wide::kPair, kLone = wide::kLone, kCareful = wide::kCareful,
+                                   kShape = wide::kShape, kFirst = wide::kFirst;
 
     // One thread's share: the sums and tangents of a range of vertices. Its steps and triangles
     // are those, in face order, that touch the range; what they would add to vertices outside
@@ -102,23 +90,10 @@ private:
     engine::WorkTeam* team_ = nullptr;
     std::size_t verticesPerPart_ = kVerticesPerPart;
     float largestWeight_ = 0.0f;  // bound on how much a face multiplies its edges
-    // A vertex's two summed directions side by side, each padded to four floats so that it is
-    // added four lanes at once.
-    struct alignas(32) Directions {
-        float u[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        float v[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    };
     std::vector<Directions> sums_;
     static std::uint32_t SumOffset(int vertex) {
         return static_cast<std::uint32_t>(sizeof(Directions)) * static_cast<std::uint32_t>(vertex);
     }
-#if defined(__x86_64__)
-    // The eight-wide kernels, for processors with AVX2: a part's face sums, and the tangents of
-    // its vertices before the returned index (the rest is left to the four-wide loop).
-    __attribute__((target("avx2"))) void AccumulateWide(const Part& part, const engine::Vector3* positions);
-    __attribute__((target("avx2"))) std::size_t OrthogonaliseWide(const engine::Vector3* normals, std::size_t from,
-                                                                  std::size_t to, std::size_t count);
-#endif
     std::vector<engine::Vector4> tangents_;
     const engine::Mesh* last_ = nullptr;  // the mesh last written, and its version right after
     std::uint64_t lastVersion_ = 0;

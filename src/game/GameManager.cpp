@@ -92,6 +92,10 @@ void GameManager::OnStart() {
         engine::Log::Info("GameManager: stored level number " + std::to_string(levelNumber) + " is negative; starting at 0");
         levelNumber = 0;
     }
+    if (startLevelNumber >= 0) {
+        levelNumber = startLevelNumber;
+        holdStoredLevel_ = true;
+    }
     if (HUD* hud = HUD::Instance()) {
         hud->SetResetButtonVisibility(false);
         hud->SetSliderVisibility(false);
@@ -153,7 +157,7 @@ void GameManager::WatchForEndlessFall() {
 void GameManager::StartNewLevel() {
     ++levelRun_;
     fallingFor_ = 0.0f;
-    engine::Store::Instance().SetInt(kLevelNumberKey, levelNumber);
+    if (!holdStoredLevel_) engine::Store::Instance().SetInt(kLevelNumberKey, levelNumber);
     std::string configName = LoadConfig();
     if (configName.empty()) return;
     engine::Analytics::Instance().GameStarted(std::to_string(levelNumber));
@@ -358,6 +362,12 @@ void GameManager::FireConfetti(float delay) {
         return;
     }
     engine::StartRoutine(*this, confetti->FireConfetti(delay, [this] { OnFireCnfettiCompleted(); }));
+}
+
+void GameManager::OnLevelCompleted() {
+    if (!holdStoredLevel_) return;
+    holdStoredLevel_ = false;
+    engine::Store::Instance().SetInt(kLevelNumberKey, levelNumber);
 }
 
 void GameManager::OnFireCnfettiCompleted() {

@@ -49,6 +49,9 @@ public:
     engine::Ref<engine::RectTransform> knob;    ///< Joystick knob, handed to the runner state.
     std::vector<int> levels;                    ///< Level ids in play order.
     int levelNumber = 0;                        ///< Index into `levels`; replaced by the stored number.
+    /// Index of the level to start at instead of the stored one (--level), or -1. The store's
+    /// progress is left as it was until that level is completed.
+    static inline int startLevelNumber = -1;
     engine::Ref<GameplayBase> currentGameplay;  ///< The section being played.
     std::vector<engine::Ref<GameplayBase>> gameplay;  ///< The level's sections by gameplayId.
     int levelActivityIter = 0;
@@ -96,6 +99,10 @@ public:
     void ChangeVirtualCamera(Game::State::EndLevelReasonEnum reason);
     void OnPlayerCollectItem(engine::SceneObject& item, const std::string& tag);
     void FireConfetti(float delay);
+    /// The level just played was won: progress the store held back for a chosen start is kept now.
+    void OnLevelCompleted();
+    /// The template the player is made from.
+    const engine::Ref<PlayerController>& PlayerTemplate() const { return hideNSeekTemplate; }
     bool TutorialWasDisplayed() const { return tutorialWasDisplayed_; }
     void SetTutorialWasDisplayed(bool value);
     bool tutorialWasDisplayed() const { return tutorialWasDisplayed_; }
@@ -145,5 +152,6 @@ private:
     engine::Ref<PlayerController> playerController;
     std::recursive_mutex lock_;
     int levelRun_ = 0;
+    bool holdStoredLevel_ = false;  ///< A chosen start level is not stored until it is completed.
     float fallingFor_ = 0.0f;  ///< Seconds the active player has been falling without landing.
 };

@@ -120,7 +120,7 @@ void SeekerSight::Watch() {
     if (state == gm->EndLevelState() || state == gm->StartLevelState()) return;
 
     engine::Vector3 body = player->transform().position();
-    if (player->characterController) body += player->characterController->center;
+    if (player->characterController) body += engine::Vector3(player->characterController->center);
     engine::Vector3 apart = body - transform().position();
     apart.y = 0.0f;
     if (glm::length(apart) < reach) {

@@ -108,6 +108,20 @@ TEST(AppScenario, BadStartUpDataIsNamedWhereItIs) {
               std::string::npos)
         << run.output;
 
+    // A level's own template: the section is refused where the number stands, and the run goes
+    // on to its end instead of aborting on the loader's exception.
+    ScenarioRun level;
+    level.UseAssetsCopy();
+    level.WriteAsset("Levels/Level00001/Section00.json",
+                     R"({"name": "Run0", "components": [{"type": "RunGameplay", "gameplayId": 0}],
+                         "children": [{"template": "Templates/Wall", "position": [0, 5555555555555E5555, 0]}]})");
+    EXPECT_EQ(level.Run(10), 0) << level.output;
+    const std::string where = "Levels/Level00001/Section00.json: /children/0/position/1: the number 5555555555555E5555 is too large";
+    const std::size_t at = level.output.find(where);
+    EXPECT_NE(at, std::string::npos) << level.output;
+    EXPECT_EQ(level.output.find(where, at + 1), std::string::npos) << "said once: " << level.output;
+    EXPECT_NE(level.output.find("ran 10 frames"), std::string::npos) << level.output;
+
     ScenarioRun wall;
     wall.extraArgs = {"--scene", "Templates/Wall"};
     EXPECT_EQ(wall.Run(10), 1);

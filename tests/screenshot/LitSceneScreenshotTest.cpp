@@ -10,6 +10,7 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Sprite.h"
@@ -24,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -341,6 +344,64 @@ TEST_F(WindowTest, ShadersAlsoBuildAsGLSLES) {
         auto program = GLShaderProgram::Load(std::string(CONTORT_DEFAULT_ASSETS) + "/Shaders/" + name + ".glsl", true, error);
         EXPECT_TRUE(program) << error;
     }
+}
+
+// The cube of LitRedCubeOnAGreyFloor, drawn by a window opened at `quality`.
+std::vector<Color> CubeSceneAt(RenderQuality quality) {
+    RenderSettings::SetQuality(quality);
+    Window window;
+    std::string error;
+    EXPECT_TRUE(window.Open(Window::Options{}, error)) << error;
+    RenderSettings::SetQuality(RenderQuality::High);
+    Scene scene;
+    SceneObject& camObject = scene.CreateObject("Main Camera");
+    camObject.tag = "MainCamera";
+    camObject.AddComponent<Camera>();
+    camObject.transform().SetPosition(Vector3(0, 4, -7));
+    camObject.transform().LookAt(Vector3(0, 0.5f, 0));
+    scene.CreateObject("Sun").AddComponent<Light>().transform().SetEulerAngles(Vector3(50, -30, 0));
+    AddShape(scene, "Floor", MeshPrimitives::Plane(), Color(0.5f, 0.5f, 0.5f, 1)).transform().SetLocalScale(Vector3(3, 1, 3));
+    AddShape(scene, "Cube", MeshPrimitives::Cube(), Color(0.9f, 0.1f, 0.1f, 1)).transform().SetPosition(Vector3(0, 0.5f, 0));
+    for (int frame = 0; frame < 2; ++frame) {
+        window.PollEvents();
+        RenderSystem::Render(scene, nullptr);
+        window.Swap();
+    }
+    const std::string path = ::testing::TempDir() + std::to_string(::getpid()) + "-contort_quality.png";
+    Texture2D shot;
+    if (!window.SaveScreenshot(path, error) || !shot.LoadPNG(path, error)) ADD_FAILURE() << error;
+    std::remove(path.c_str());
+    return shot.GetPixels();
+}
+
+// Floor pixels darkened by the cube's shadow: the floor's cool grey, well darker than the lit
+// floor (about 0.63 here) and brighter than black.
+int ShadowedFloorPixels(const std::vector<Color>& image) {
+    int n = 0;
+    for (const Color& c : image) {
+        const float hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+        if (hi < 0.52f && lo > 0.15f && std::abs(c.r - c.g) < 0.08f && c.b >= c.r) ++n;
+    }
+    return n;
+}
+
+// The cheap setting drops multisampling and the soft shadow edge, not the shadow or the picture.
+TEST(WindowQuality, TheLowSettingDrawsTheSamePictureWithHarderEdges) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the window tests need an X server (Xvfb)";
+    const std::vector<Color> high = CubeSceneAt(RenderQuality::High);
+    const std::vector<Color> low = CubeSceneAt(RenderQuality::Low);
+    ASSERT_EQ(high.size(), 720u * 1280u);
+    ASSERT_EQ(low.size(), high.size());
+    const int shadowHigh = ShadowedFloorPixels(high), shadowLow = ShadowedFloorPixels(low);
+    EXPECT_GT(shadowHigh, 1500);
+    EXPECT_NEAR(shadowLow, shadowHigh, shadowHigh / 4);  // a harder edge: fewer half-dark pixels
+    // Pixels that differ visibly lie only along edges: a small share of the frame.
+    int differ = 0;
+    for (std::size_t i = 0; i < high.size(); ++i) {
+        const float d = std::max({std::abs(high[i].r - low[i].r), std::abs(high[i].g - low[i].g), std::abs(high[i].b - low[i].b)});
+        if (d > 0.1f) ++differ;
+    }
+    EXPECT_LT(differ, static_cast<int>(high.size() / 200)) << "pixels that differ by more than 10%";
 }
 
 TEST(WindowHeadless, ScreenshotWithoutAFrameIsAClearError) {

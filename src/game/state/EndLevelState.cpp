@@ -15,6 +15,7 @@ void EndLevelState::Enter() {
     int level = gm ? gm->levelNumber : 0;
     engine::Analytics::Instance().GameFinished(endLevelReason == EndLevelReasonEnum::Success, 0,
                                                "Level " + std::to_string(level) + " " + engine::EnumName(endLevelReason));
+    if (gm && endLevelReason == EndLevelReasonEnum::Success) gm->OnLevelCompleted();
     Feedback::LevelEnded(endLevelReason);
     PlayAnimation();
 }

@@ -73,7 +73,7 @@ void RunnerState::LogicUpdate() {
                 break;
         }
     }
-    if (player) player->Move(engine::Vector2(0.5f * direction.x, startRunning ? 1.0f : 0.0f));
+    if (player) player->Move(engine::Vector2(kSteerShare * direction.x, startRunning ? 1.0f : 0.0f));
 }
 
 void RunnerState::Exit() {

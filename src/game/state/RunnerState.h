@@ -21,6 +21,8 @@ public:
     engine::Ref<engine::RectTransform> center;   ///< Joystick base image.
     engine::Ref<engine::RectTransform> knob;     ///< Joystick knob image.
     float range;                                 ///< Knob travel limit, in base widths.
+    /// Sideways speed at full steer, as a share of the running speed.
+    static constexpr float kSteerShare = 0.5f;
 
     void Enter() override;
     void LogicUpdate() override;

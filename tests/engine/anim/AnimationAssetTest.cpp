@@ -92,6 +92,14 @@ TEST_F(TempDir, BadControllerDataNamesTheFileAndJsonPath) {
         {R"({"states": [{"name": "Idle"}], "defaultState": "Run"})", "/defaultState"},
         {"{" + states + R"(, "transitions": [{"from": "Idle", "to": "Run", "duration": -0.1}]})", "/transitions/0/duration"},
         {"{" + states + R"(, "transitions": [{"from": "Idle", "to": "Run", "duration": "soon"}]})", "/transitions/0/duration"},
+        // Numbers beyond a float, or beyond a double, are refused where they stand.
+        {"{" + states + R"(, "transitions": [{"from": "Idle", "to": "Run", "duration": 1e39}]})", "/transitions/0/duration"},
+        {R"({"states": [{"name": "Idle", "speed": -1e39}]})", "/states/0/speed"},
+        {R"({"states": [{"name": "Idle", "speed": 1e400}]})", "/states/0/speed"},
+        {R"({"states": [{"name": "Idle", "speed": "fast"}]})", "/states/0/speed"},
+        {R"({"states": [{"name": "Idle", "loop": 1}]})", "/states/0/loop"},
+        {R"({"states": [{"name": 7}]})", "/states/0/name"},
+        {R"({"parameters": [{"name": "x", "default": 5555555555555E5555}], "states": [{"name": "Idle"}]})", "/parameters/0/default"},
     };
     for (auto& [text, path] : cases) {
         std::string file = Write("Player.json", text);

@@ -37,6 +37,12 @@ TEST(AppOptionsTest, GoodCommandLinesParse) {
     AppOptions recording;
     EXPECT_EQ(ParseArgs({"--headless", "--autoplay", "--record", "run.ndjson"}, recording), std::nullopt);
     EXPECT_EQ(recording.record, "run.ndjson");
+    EXPECT_TRUE(recording.quality.empty());  // the platform's own
+    for (const std::string quality : {"low", "high"}) {
+        AppOptions q;
+        EXPECT_EQ(ParseArgs({"--quality", quality}, q), std::nullopt);
+        EXPECT_EQ(q.quality, quality);
+    }
 }
 
 TEST(AppOptionsTest, BadOptionsExitWithTwo) {
@@ -131,6 +137,7 @@ TEST(AppOptionsTest, EachMistakeIsOneLineNamingIt) {
         {{"--scene", ""}, "--scene: must not be empty"},
         {{"--bogus"}, "--bogus"},
         {{"--screenshot", "a.png"}, "--screenshot needs --frames"},
+        {{"--quality", "medium"}, "--quality: medium not in {low,high}"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front());

@@ -45,6 +45,10 @@ TEST(LoadersTest, EveryAssetKindLoadsFromItsFile) {
     auto cube = Resources::Load<Mesh>("Primitives/Cube");
     ASSERT_TRUE(cube);
     EXPECT_EQ(cube->vertices().size(), 24u);
+    // A material file's number beyond a double is placed in the file, like every other bad value.
+    std::ofstream(root / "Materials/Huge.json") << R"({"shader": "Unlit", "floats": {"_Glossiness": 1e400}})";
+    EXPECT_FALSE(Resources::LoadAsset(typeid(Material), "Materials/Huge", error));
+    EXPECT_EQ(error, "Materials/Huge.json: /floats/_Glossiness: the number 1e400 is too large");
     Log::SetStderr(false);
     EXPECT_FALSE(Resources::Load<AnimationClip>("Materials/Red"));
     Log::SetStderr(true);

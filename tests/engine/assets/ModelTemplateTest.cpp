@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -127,6 +128,69 @@ TEST_F(ModelTemplateTest, NodesBecomeObjectsWithTheirTransformsAndMeshes) {
     ASSERT_EQ(1u, armObject.GetComponent<MeshRenderer>()->sharedMaterials.size());
     EXPECT_EQ("Default", armObject.GetComponent<MeshRenderer>()->sharedMaterials[0]->name)
         << "a primitive without a material gets the model's white default";
+}
+
+TEST_F(ModelTemplateTest, OverridesReachAnyNodeByPath) {
+    GltfBuilder b;
+    b.doc()["materials"] = json::array({{{"name", "Stone"}}, {{"name", "Glass"}}});
+    Triangle(b, "Body", 0);
+    Triangle(b, "Arm", 0);
+    b.doc()["meshes"][1]["primitives"].push_back(b.doc()["meshes"][1]["primitives"][0]);  // two slots, both Stone
+    b.doc()["nodes"] = json::array({{{"name", "Base"}, {"mesh", 0}, {"children", {1}}}, {{"name", "Arm"}, {"mesh", 1}}});
+    Write("Meshes/Pair.gltf", b.Text());
+    Write("Templates/Statue.json", R"({"template": "Meshes/Pair", "children": [
+        {"path": "Base/Arm", "tag": "Limb", "position": [0, 5, 0],
+         "components": [{"type": "MeshRenderer", "sharedMaterials": {"1": "Meshes/Pair#Glass"}, "castShadows": false},
+                        {"type": "BoxCollider", "size": [1, 2, 3]}],
+         "children": [{"name": "Hand"}]}]})");
+
+    SceneObject* t = Resources::LoadTemplate("Templates/Statue");
+    ASSERT_TRUE(t);
+    Scene scene;
+    SceneObject& statue = scene.Instantiate(*t);
+    ASSERT_EQ(1u, statue.children().size()) << "a path overrides in place; it adds no object";
+    SceneObject* arm = statue.Find("Base/Arm");
+    ASSERT_TRUE(arm);
+    EXPECT_EQ("Limb", arm->tag);
+    ExpectNear(Vector3(0, 5, 0), arm->transform().localPosition());
+    ASSERT_EQ(1u, arm->GetComponents<MeshRenderer>().size()) << "the model's renderer takes the overrides";
+    const MeshRenderer& renderer = *arm->GetComponent<MeshRenderer>();
+    ASSERT_EQ(2u, renderer.sharedMaterials.size());
+    EXPECT_EQ("Stone", renderer.sharedMaterials[0]->name) << "slots not named keep their material";
+    EXPECT_EQ("Glass", renderer.sharedMaterials[1]->name);
+    EXPECT_FALSE(renderer.castShadows);
+    ASSERT_TRUE(arm->GetComponent<BoxCollider>());
+    ExpectNear(Vector3(1, 2, 3), arm->GetComponent<BoxCollider>()->size);
+    EXPECT_TRUE(statue.Find("Base/Arm/Hand"));
+    SceneObject* base = statue.Find("Base");
+    EXPECT_NE("Limb", base->tag);
+    EXPECT_TRUE(base->GetComponent<MeshRenderer>()->castShadows) << "the other node is untouched";
+    EXPECT_FALSE(base->GetComponent<BoxCollider>());
+
+    // Each way of getting it wrong names the file, the JSON path and what is there.
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"template": "Meshes/Pair", "children": [{"path": "Base/Leg", "tag": "x"}]})",
+         "/children/0/path: no object at \"Base/Leg\" below \"Pair\""},
+        {R"({"template": "Meshes/Pair", "children": [{"path": "Base", "template": "Meshes/Pair"}]})",
+         "/children/0/template: an object named by path is overridden in place"},
+        {R"({"template": "Meshes/Pair", "children": [{"path": ""}]})", "/children/0/path: expected the path of an object below this one"},
+        {R"({"template": "Meshes/Pair", "path": "Base"})", "/path: a path names an object to override"},
+        {R"({"template": "Meshes/Pair", "children": [{"path": "Base/Arm", "components": [{"type": "MeshRenderer", "sharedMaterials": {"2": null}}]}]})",
+         "/children/0/components/0/sharedMaterials/2: expected a material slot number below 2"},
+        {R"({"template": "Meshes/Pair", "children": [{"path": "Base", "colour": 1}]})", "/children/0/colour: unknown key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Resources::Clear();
+        Write("Templates/Bad.json", c.text);
+        std::string error;
+        EXPECT_EQ(nullptr, Resources::LoadTemplate("Templates/Bad", error));
+        EXPECT_NE(std::string::npos, error.find(std::string("Templates/Bad.json: ") + c.expected)) << error;
+    }
 }
 
 TEST_F(ModelTemplateTest, SkinnedMeshGetsItsBoneObjectsAndClipsPoseThem) {

@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 using namespace engine;
 
 namespace {
@@ -147,3 +151,22 @@ TEST_F(ThreadPoolTest, WaitIdleFromAWorkItemIsRefusedInsteadOfDeadlocking) {
     EXPECT_EQ(capture.lines[0].text,
               "Background work failed: ThreadPool::WaitIdle called from a work item would wait for itself");
 }
+
+#if defined(__linux__)
+TEST(ThreadPoolCoresTest, UsableCoresFollowTheAffinityNotTheMachine) {
+    // On a thread of its own, so the test's own threads keep every core.
+    std::thread pinned([] {
+        cpu_set_t all;
+        ASSERT_EQ(sched_getaffinity(0, sizeof(all), &all), 0);
+        EXPECT_EQ(ThreadPool::UsableCores(), static_cast<unsigned>(CPU_COUNT(&all)));
+        int first = 0;
+        while (!CPU_ISSET(first, &all)) ++first;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof(one), &one), 0);
+        EXPECT_EQ(ThreadPool::UsableCores(), 1u);
+    });
+    pinned.join();
+}
+#endif

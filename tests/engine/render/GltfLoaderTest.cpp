@@ -1,5 +1,7 @@
 #include "engine/render/GltfLoader.h"
 
+#include "engine/anim/AnimationClip.h"
+
 #include "support/GltfBuilder.h"
 
 #include <gtest/gtest.h>
@@ -89,9 +91,23 @@ TEST_F(GltfLoaderTest, PrimitivesBecomeSubMeshesMirroredIntoEngineSpace) {
         const Vector3 face = glm::normalize(glm::cross(v[tris[k + 1]] - v[tris[k]], v[tris[k + 2]] - v[tris[k]]));
         ExpectNear(m.normals()[tris[k]], face);
     }
-    ASSERT_EQ(7u, m.tangents().size());
-    for (const Vector4& t : m.tangents()) EXPECT_NEAR(1.0f, glm::length(Vector3(t)), 1e-5f);
+    EXPECT_TRUE(m.tangents().empty()) << "no material of ours is normal-mapped, so none are made up";
     ExpectNear(Vector3(-0.5f, 0.5f, 2.5f), m.bounds().center);
+}
+
+TEST_F(GltfLoaderTest, TangentsOfTheFileAreKeptAndGapsBesideThemFilled) {
+    GltfBuilder b;
+    AddTwoPrimitiveMesh(b);
+    b.doc()["meshes"][0]["primitives"][0]["attributes"]["TANGENT"] =
+        b.Accessor(std::vector<float>{1, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, -1}, kFloat, "VEC4", 3);
+    GltfModel model;
+    std::string error;
+    ASSERT_TRUE(GltfLoader::Load(Write("body.gltf", b.Text()), model, error)) << error;
+    const Mesh& m = *model.meshes[0];
+    ASSERT_EQ(7u, m.tangents().size());
+    EXPECT_EQ(Vector4(-1, 0, 0, -1), m.tangents()[0]) << "mirrored, and the bitangent's side with it";
+    EXPECT_EQ(Vector4(0, 1, 0, 1), m.tangents()[2]);
+    for (std::size_t i = 3; i < 7; ++i) EXPECT_NEAR(1.0f, glm::length(Vector3(m.tangents()[i])), 1e-5f) << "vertex " << i;
 }
 
 TEST_F(GltfLoaderTest, BinaryFileLoadsTheSame) {
@@ -160,6 +176,139 @@ TEST_F(GltfLoaderTest, SkinnedMeshGetsWeightsBindPosesAndParentFirstBones) {
     ExpectNear(Vector3(1, -1.5f, -1), Vector3(m.bindposes()[1][3]));
 }
 
+// Vertex 1 of the triangle moved by a sparse accessor over the dense positions, and the normals
+// given only sparsely over zeros; `spoil` breaks one rule of the sparse part.
+std::string SparseTriangle(GltfBuilder& b, const std::function<void(json& sparse)>& spoil = nullptr) {
+    const int pos = b.Accessor(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}, kFloat, "VEC3", 3);
+    const std::vector<std::uint16_t> which = {1, 2};
+    const int indexView = b.View(std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(which.data()),
+                                                           reinterpret_cast<const std::uint8_t*>(which.data() + 2)));
+    const std::vector<float> moved = {5, 0, 0, 0, 7, 0};
+    const int valueView = b.View(std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(moved.data()),
+                                                           reinterpret_cast<const std::uint8_t*>(moved.data() + 6)));
+    json sparse = {{"count", 2},
+                   {"indices", {{"bufferView", indexView}, {"componentType", kUShort}}},
+                   {"values", {{"bufferView", valueView}}}};
+    if (spoil) spoil(sparse);
+    b.doc()["accessors"][static_cast<std::size_t>(pos)]["sparse"] = sparse;
+    const std::vector<std::uint8_t> one = {0};
+    const std::vector<float> up = {0, 0, 1};
+    const int normalIndex = b.View(one);
+    const int normalValue = b.View(std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(up.data()),
+                                                             reinterpret_cast<const std::uint8_t*>(up.data() + 3)));
+    b.doc()["accessors"].push_back({{"componentType", kFloat}, {"count", 3}, {"type", "VEC3"},
+                                    {"sparse", {{"count", 1},
+                                                {"indices", {{"bufferView", normalIndex}, {"componentType", kUByte}}},
+                                                {"values", {{"bufferView", normalValue}}}}}});
+    const int nrm = static_cast<int>(b.doc()["accessors"].size()) - 1;
+    b.doc()["meshes"] = json::array({{{"name", "Tri"}, {"primitives", json::array({{{"attributes", {{"POSITION", pos}, {"NORMAL", nrm}}}}})}}});
+    b.doc()["nodes"] = json::array({{{"name", "Tri"}, {"mesh", 0}}});
+    return b.Text();
+}
+
+TEST_F(GltfLoaderTest, SparseAccessorsReplaceTheirElementsOverBaseValuesOrZeros) {
+    GltfBuilder b;
+    GltfModel model;
+    std::string error;
+    ASSERT_TRUE(GltfLoader::Load(Write("sparse.gltf", SparseTriangle(b)), model, error)) << error;
+    EXPECT_TRUE(model.warnings.empty());
+    const Mesh& m = *model.meshes[0];
+    ASSERT_EQ(3, m.vertexCount());
+    ExpectNear(Vector3(0, 0, 0), m.vertices()[0]);
+    ExpectNear(Vector3(-5, 0, 0), m.vertices()[1]);
+    ExpectNear(Vector3(0, 7, 0), m.vertices()[2]);
+    ExpectNear(Vector3(0, 0, 1), m.normals()[0]);
+    EXPECT_TRUE(std::isfinite(m.normals()[1].x)) << "elements not listed start as zeros in a sparse accessor without a view";
+
+    struct Case {
+        const char* name;
+        std::function<void(json&)> spoil;
+        const char* part;
+    };
+    const Case cases[] = {
+        {"outside", [](json& s) { s["values"]["byteOffset"] = 8; }, "accessor 0: sparse: values: reads past the end"},
+        {"count", [](json& s) { s["count"] = 4; }, "accessor 0: sparse: count 4 is not between 1 and the accessor's 3"},
+        {"type", [](json& s) { s["indices"]["componentType"] = kFloat; }, "accessor 0: sparse: indices: expected unsigned integers"},
+        {"view", [](json& s) { s["indices"]["bufferView"] = 40; }, "accessor 0: sparse: indices: buffer view 40 does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GltfBuilder bad;
+        const std::string path = Write("bad.gltf", SparseTriangle(bad, c.spoil));
+        EXPECT_FALSE(GltfLoader::Load(path, model, error));
+        const std::string expected = path + ": meshes[0].primitives[0].attributes.POSITION: " + c.part;
+        EXPECT_EQ(0u, error.rfind(expected, 0)) << error;
+    }
+    // Listed elements out of range or out of order are refused too.
+    for (const auto& [which, part] : {std::pair{std::vector<std::uint16_t>{1, 3}, "index 3 is outside the accessor's 3 elements"},
+                                      std::pair{std::vector<std::uint16_t>{2, 1}, "indices must increase"}}) {
+        GltfBuilder bad;
+        const int view = bad.View(std::vector<std::uint8_t>(reinterpret_cast<const std::uint8_t*>(which.data()),
+                                                            reinterpret_cast<const std::uint8_t*>(which.data() + 2)));
+        const std::string path = Write("order.gltf", SparseTriangle(bad, [&](json& s) { s["indices"]["bufferView"] = view; }));
+        EXPECT_FALSE(GltfLoader::Load(path, model, error));
+        EXPECT_EQ(path + ": meshes[0].primitives[0].attributes.POSITION: accessor 0: sparse: " + part, error);
+    }
+}
+
+// One bone animated on all three channels: scale linear, translation and rotation as cubic
+// splines whose tangents must be mirrored with their values.
+TEST_F(GltfLoaderTest, AnimationChannelsKeepTheirInterpolationAndMirrorTangentsWithValues) {
+    GltfBuilder b;
+    const int pos = b.Accessor(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}, kFloat, "VEC3", 3);
+    b.doc()["meshes"] = json::array({{{"name", "Tri"}, {"primitives", json::array({{{"attributes", {{"POSITION", pos}}}}})}}});
+    b.doc()["nodes"] = json::array({{{"name", "Rig"}, {"children", {1}}}, {{"name", "Arm"}, {"mesh", 0}}});
+    const float h = std::sqrt(0.5f);
+    const int scaleTimes = b.Accessor(std::vector<float>{0, 2}, kFloat, "SCALAR", 2);
+    const int scales = b.Accessor(std::vector<float>{1, 1, 1, 3, 1, 1}, kFloat, "VEC3", 2);
+    const int times = b.Accessor(std::vector<float>{0, 1}, kFloat, "SCALAR", 2);
+    // Per key: in-tangent, value, out-tangent. Leaving (0, 0, 0) with slope (2, 2, 0) towards (1, 1, 0).
+    const int moves = b.Accessor(std::vector<float>{0, 0, 0, 0, 0, 0, 2, 2, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}, kFloat, "VEC3", 6);
+    // From no turn to 90 degrees about the file's +z, flat at both ends; the first key's
+    // out-tangent only checks its mirroring.
+    const int turns = b.Accessor(std::vector<float>{0, 0, 0, 0, 0, 0, 0, 1, 0.5f, 0.25f, 0.125f, 0,  //
+                                                    0, 0, 0, 0, 0, 0, h, h, 0, 0, 0, 0},
+                                 kFloat, "VEC4", 6);
+    b.doc()["animations"] = json::array({{{"name", "Grow"},
+                                          {"samplers", json::array({{{"input", scaleTimes}, {"output", scales}},
+                                                                    {{"input", times}, {"output", moves}, {"interpolation", "CUBICSPLINE"}},
+                                                                    {{"input", times}, {"output", turns}, {"interpolation", "CUBICSPLINE"}}})},
+                                          {"channels", json::array({{{"sampler", 0}, {"target", {{"node", 1}, {"path", "scale"}}}},
+                                                                    {{"sampler", 1}, {"target", {{"node", 1}, {"path", "translation"}}}},
+                                                                    {{"sampler", 2}, {"target", {{"node", 1}, {"path", "rotation"}}}}})}}});
+    GltfModel model;
+    std::string error;
+    ASSERT_TRUE(GltfLoader::Load(Write("grow.gltf", b.Text()), model, error)) << error;
+    ASSERT_EQ(1u, model.clips.size());
+    const AnimationClip& clip = *model.clips[0];
+    EXPECT_EQ("Grow", clip.name);
+    EXPECT_FLOAT_EQ(2.0f, clip.length) << "the longest channel";
+    ASSERT_EQ(1u, clip.curves.size()) << "one curve per node, whatever its channels";
+    const BoneCurve& arm = clip.curves[0];
+    EXPECT_EQ("Rig/Arm", arm.path);
+
+    EXPECT_EQ(Interpolation::Linear, arm.scaleMode);
+    ExpectNear(Vector3(2, 1, 1), AnimationClip::Evaluate(arm.scale, 1.0f, arm.scaleMode));  // scale is not mirrored
+
+    EXPECT_EQ(Interpolation::CubicSpline, arm.positionMode);
+    ASSERT_EQ(2u, arm.position.size()) << "three values per key make one key";
+    ExpectNear(Vector3(-1, 1, 0), arm.position[1].value);
+    ExpectNear(Vector3(-2, 2, 0), arm.position[0].outTangent);
+    // Hermite halfway: 0.125 × slope + 0.5 × end = 0.75 on each axis, x mirrored.
+    ExpectNear(Vector3(-0.75f, 0.75f, 0), AnimationClip::Evaluate(arm.position, 0.5f, arm.positionMode));
+
+    EXPECT_EQ(Interpolation::CubicSpline, arm.rotationMode);
+    ASSERT_EQ(2u, arm.orientation.size());
+    EXPECT_EQ(Vector4(0.5f, -0.25f, -0.125f, 0), arm.orientation[0].outTangent);
+    // With flat ends the blend weight is 3u² - 2u³ (0.15625 at a quarter), not the slerp's u.
+    const float s = 0.15625f;
+    const float angle = 2.0f * std::atan2(s * h, (1.0f - s) + s * h) * 180.0f / 3.14159265f;
+    std::vector<QuaternionKey> flat = arm.orientation;
+    flat[0].outTangent = Vector4(0.0f);
+    EXPECT_TRUE(Math::Equal(Math::AngleAxis(-angle, Vector3(0, 0, 1)), AnimationClip::Evaluate(flat, 0.25f, arm.rotationMode)))
+        << "turned the other way round by the mirror";
+}
+
 TEST_F(GltfLoaderTest, BadFilesGiveErrorsNamingFileAndPart) {
     GltfModel model;
     std::string error;
@@ -217,6 +366,65 @@ TEST_F(GltfLoaderTest, BadFilesGiveErrorsNamingFileAndPart) {
     EXPECT_FALSE(GltfLoader::Load(truncated, model, error));
     EXPECT_EQ(0u, error.find(truncated + ": not a readable glTF file")) << error;
     EXPECT_TRUE(model.meshes.empty()) << "a failed load leaves the model alone";
+}
+
+TEST_F(GltfLoaderTest, NumbersOutOfRangeOrOfTheWrongTypeAreRefusedWhereTheyStand) {
+    struct Case {
+        const char* name;
+        std::function<void(GltfBuilder&)> spoil;
+        const char* error;  // after "FILE: "
+    };
+    const Case cases[] = {
+        {"index that would wrap to 0", [](GltfBuilder& b) { b.doc()["accessors"][1]["bufferView"] = 4294967296ull; },
+         "/accessors/1/bufferView: expected a whole number from 0 to 2147483647, found 4294967296"},
+        {"negative index read as none", [](GltfBuilder& b) { b.doc()["nodes"][0]["mesh"] = -1; },
+         "/nodes/0/mesh: expected a whole number from 0 to 2147483647, found -1"},
+        {"index as text", [](GltfBuilder& b) { b.doc()["meshes"][0]["primitives"][0]["indices"] = "3"; },
+         "/meshes/0/primitives/0/indices: expected a whole number from 0 to 2147483647"},
+        {"attribute index", [](GltfBuilder& b) { b.doc()["meshes"][0]["primitives"][0]["attributes"]["NORMAL"] = 2147483648ull; },
+         "/meshes/0/primitives/0/attributes/NORMAL: expected a whole number from 0 to 2147483647, found 2147483648"},
+        {"child list", [](GltfBuilder& b) { b.doc()["nodes"][0]["children"] = json::array({0.5}); },
+         "/nodes/0/children/0: expected a whole number from 0 to 2147483647, found 0.5"},
+        {"negative byte offset", [](GltfBuilder& b) { b.doc()["accessors"][0]["byteOffset"] = -4; },
+         "/accessors/0/byteOffset: expected a whole number of 0 or more, found -4"},
+        {"count as a flag", [](GltfBuilder& b) { b.doc()["accessors"][0]["count"] = true; },
+         "/accessors/0/count: expected a whole number of 0 or more"},
+        {"translation beyond a float", [](GltfBuilder& b) { b.doc()["nodes"][0]["translation"] = json::array({0, 1e39, 0}); },
+         "/nodes/0/translation/1: expected a number, 1e+39 is out of range"},
+        {"colour beyond a float",
+         [](GltfBuilder& b) {
+             b.doc()["materials"] = json::array({{{"pbrMetallicRoughness", {{"baseColorFactor", json::array({1, 1, -1e300, 1})}}}}});
+         },
+         "/materials/0/pbrMetallicRoughness/baseColorFactor/2: expected a number, -1e+300 is out of range"},
+    };
+    for (const Case& c : cases) {
+        GltfBuilder b;
+        AddTwoPrimitiveMesh(b);
+        c.spoil(b);
+        GltfModel model;
+        std::string error;
+        const std::string path = Write("numbers.gltf", b.Text());
+        EXPECT_FALSE(GltfLoader::Load(path, model, error)) << c.name;
+        EXPECT_EQ(path + ": " + c.error, error) << c.name;
+        // The binary form carries the same document.
+        const std::string glb = Write("numbers.glb", b.Binary());
+        EXPECT_FALSE(GltfLoader::Load(glb, model, error)) << c.name;
+        EXPECT_EQ(glb + ": " + c.error, error) << c.name;
+    }
+
+    // A number beyond a double is placed too; numbers in a tool's extras are not the reader's.
+    GltfBuilder b;
+    AddTwoPrimitiveMesh(b);
+    b.doc()["nodes"][0]["scale"] = json::array({1, 1, 12345.5});
+    b.doc()["nodes"][0]["extras"] = {{"exportedBy", -1e300}, {"mesh", -7}};
+    std::string text = b.Text();
+    GltfModel model;
+    std::string error;
+    ASSERT_TRUE(GltfLoader::Load(Write("extras.gltf", text), model, error)) << error;
+    text.replace(text.find("12345.5"), 7, "1e400");
+    const std::string huge = Write("huge.gltf", text);
+    EXPECT_FALSE(GltfLoader::Load(huge, model, error));
+    EXPECT_EQ(huge + ": /nodes/0/scale/2: the number 1e400 is too large", error);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -151,6 +152,29 @@ TEST_F(StoreTest, WriteSurvivesAProcessKilledRightAfterIt) {
     auto store = OpenStore();
     EXPECT_EQ(store->GetInt("levelNumber"), 5);
     EXPECT_EQ(store->GetInt("tutorialWasDisplayed"), 1);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(StoreTest, WritesGoThroughALogThatClosingFoldsIntoOnePlainFile) {
+    // Enough writes to set a background fold going while more writes arrive.
+    const fs::path log = dir / "store.sqlite-wal";
+    {
+        auto store = OpenStore();
+        for (int i = 0; i < 2500; ++i) store->SetInt("key " + std::to_string(i % 7), i);
+        EXPECT_TRUE(fs::exists(log)) << "writes are expected to go through the log";
+    }
+    EXPECT_FALSE(fs::exists(log)) << "closing folds the log into the file";
+    // A reader that only knows plain files finds every last value.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "delete");
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    auto store = OpenStore();
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(store->GetInt("key " + std::to_string(k)), 2499 - (2499 - k) % 7) << k;
     EXPECT_TRUE(warnings.empty());
 }
 

@@ -114,3 +114,38 @@ TEST_F(TextTest, AMissingFontIsAnErrorNotACrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// A HUD whose page is hidden when the scene loads: the page's labels must not bake their font
+// size on the frame the page first shows, nor a nested canvas's labels at the outer scale.
+TEST(TextFontBaking, EveryLabelSizeOfACanvasIsBakedWhenTheCanvasLoads) {
+    ASSERT_TRUE(Font::Default().valid()) << Font::Default().error();
+    Screen::width = 360;  // half the reference width: the canvas scale is 0.5
+    Screen::height = 640;
+    Scene scene;
+    auto hud = Scene::CreateTemplate("HUD");
+    Scene::AddTemplateComponent(*hud, std::make_unique<Canvas>());
+    SceneObject& page = Scene::AddTemplateChild(*hud, Scene::CreateTemplate("Page"));
+    page.SetActive(false);
+    auto& label = static_cast<Text&>(Scene::AddTemplateComponent(page, std::make_unique<Text>()));
+    label.text = "Level completed";
+    label.fontSize = 2 * 97;  // drawn 97 px high
+    SceneObject& inner = Scene::AddTemplateChild(page, Scene::CreateTemplate("Inner"));
+    auto& innerCanvas = static_cast<Canvas&>(Scene::AddTemplateComponent(inner, std::make_unique<Canvas>()));
+    innerCanvas.scaleMode = CanvasScaleMode::ConstantPixelSize;
+    auto& innerLabel = static_cast<Text&>(Scene::AddTemplateComponent(inner, std::make_unique<Text>()));
+    innerLabel.text = "x";
+    innerLabel.fontSize = 83;  // drawn 83 px high
+    ASSERT_FALSE(Font::Default().HasAtlas(97));
+    ASSERT_FALSE(Font::Default().HasAtlas(83));
+
+    scene.Instantiate(*hud);
+    EXPECT_TRUE(Font::Default().HasAtlas(97));
+    EXPECT_TRUE(Font::Default().HasAtlas(83));
+    EXPECT_FALSE(Font::Default().HasAtlas(42)) << "inner label baked at the outer canvas's scale";
+    Screen::width = 720;
+    Screen::height = 1280;
+}
+
+}  // namespace

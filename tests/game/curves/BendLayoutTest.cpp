@@ -1,4 +1,5 @@
 #include "curves/BendLayout.h"
+#include "curves/WideKernels.h"
 
 #include "curves/CurveSample.h"
 #include "engine/core/Math.h"
@@ -32,32 +33,48 @@ TEST(BendLayoutTest, GroupsByDistinctXInAscendingOrder) {
     EXPECT_THROW(layout.Build(broken), std::invalid_argument);
 }
 
-// Which path Bend takes, put back after each case.
+// Which path Bend takes, put back after each case: the eight-lane kernels built
+// for this processor's widest instruction set, the same kernels built for the
+// compiler's target, or the four-lane loop.
+enum class Path { kNative, kPortable, kFour };
 class BendPath {
 public:
-    explicit BendPath(bool wide) { BendLayout::AllowWideVectors(wide); }
-    ~BendPath() { BendLayout::AllowWideVectors(true); }
+    explicit BendPath(Path path) {
+        BendLayout::AllowWideVectors(path != Path::kFour);
+        wide::AllowNativeKernels(path == Path::kNative);
+    }
+    ~BendPath() {
+        BendLayout::AllowWideVectors(true);
+        wide::AllowNativeKernels(true);
+    }
 };
 
 TEST(BendLayoutTest, BendsExactlyAsGetBent) {
-    // Rolled, turned, scaled samples, some far from the origin, and arbitrary vertices: every
-    // component bit for bit, on the eight-wide path (where the processor has it) and the
-    // four-wide one, both for runs of one x bent where they lie (rings) and for x values
-    // scattered over the list (gathered into groups). Groups of 1 to 17 vertices and one of 100
-    // put every remainder of four and eight behind a vector block, or stand alone.
+    // Rolled, turned, scaled samples, some far from the origin, and arbitrary
+    // vertices: every component bit for bit, on every path (eight lanes for the
+    // processor's widest instruction set and for the compiler's target, four
+    // lanes), both for runs of one x bent where they lie (rings) and for x values
+    // scattered over the list (gathered into groups). Groups of 1 to 17 vertices
+    // and one of 100 put every remainder of four and eight behind a vector block,
+    // or stand alone.
     std::vector<int> groupSizes;
     for (int n = 1; n <= 17; ++n) groupSizes.push_back(n);
     groupSizes.push_back(100);
     const std::size_t slotCount = groupSizes.size();
 
-    for (const bool wide : {true, false}) {
+    for (const Path which : {Path::kNative, Path::kPortable, Path::kFour}) {
+        // Where the processor has no wider build, the native path is the portable
+        // one.
+        if (which == Path::kNative && !wide::Avx2Kernels()) continue;
         for (const bool rings : {true, false}) {
-            SCOPED_TRACE(std::string(wide ? "eight-wide" : "four-wide") + (rings ? ", rings" : ", scattered"));
-            const BendPath path(wide);
+            const char *names[] = {"eight lanes, native", "eight lanes, portable", "four lanes"};
+            SCOPED_TRACE(std::string(names[static_cast<int>(which)]) + (rings ? ", rings" : ", scattered"));
+            const BendPath path(which);
             std::mt19937 random(5);
             std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
 
-            // Group g's vertices all have the x of slot xSlot[g]; the groups come in no order of x.
+            // Group g's vertices all have the x of slot xSlot[g]; the groups come in
+            // no order of x.
             std::vector<int> xSlot(slotCount);
             for (std::size_t k = 0; k < slotCount; ++k) xSlot[k] = static_cast<int>(k);
             std::shuffle(xSlot.begin(), xSlot.end(), random);
@@ -89,8 +106,8 @@ TEST(BendLayoutTest, BendsExactlyAsGetBent) {
             }
             // Alone, and shared out among teams in parts cut between runs or groups.
             static engine::WorkTeam three(3), five(5);
-            const std::pair<engine::WorkTeam*, std::size_t> sharings[] = {{nullptr, 0}, {&three, 50}, {&five, 1}};
-            for (const auto& [team, verticesPerPart] : sharings) {
+            const std::pair<engine::WorkTeam *, std::size_t> sharings[] = {{nullptr, 0}, {&three, 50}, {&five, 1}};
+            for (const auto &[team, verticesPerPart] : sharings) {
                 SCOPED_TRACE(team ? "team of " + std::to_string(team->size()) : std::string("alone"));
                 // NaN wherever Bend fails to write.
                 std::vector<Vector3> positions(vertices.size(), Vector3(NAN)), normals(vertices.size(), Vector3(NAN));

@@ -1,4 +1,5 @@
 #include "curves/TangentSolver.h"
+#include "curves/WideKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -113,14 +114,26 @@ void OnEachPath(Check check) {
     };
     const Sharing sharings[] = {{"alone", nullptr, 0}, {"two threads, parts of 1+", &two, 1},
                                 {"five threads, parts of 7+", &five, 7}};
-    for (const bool wide : {true, false}) {
-        TangentSolver::AllowWideVectors(wide);
+    // Eight lanes built for the processor's widest instruction set (where that is wider than the
+    // compiler's target), eight lanes built for the target, four lanes.
+    struct Path {
+        const char* what;
+        bool wide, native;
+    };
+    const Path paths[] = {{"eight lanes, native, ", true, true},
+                          {"eight lanes, portable, ", true, false},
+                          {"four lanes, ", false, false}};
+    for (const Path& path : paths) {
+        if (path.native && !wide::Avx2Kernels()) continue;
+        TangentSolver::AllowWideVectors(path.wide);
+        wide::AllowNativeKernels(path.native);
         for (const Sharing& sharing : sharings) {
             auto share = [&sharing](TangentSolver& solver) { solver.SetTeam(sharing.team, sharing.verticesPerPart); };
-            check(std::string(wide ? "wide path, " : "four-wide path, ") + sharing.what + ": ", share);
+            check(std::string(path.what) + sharing.what + ": ", share);
         }
     }
     TangentSolver::AllowWideVectors(true);
+    wide::AllowNativeKernels(true);
 }
 
 }  // namespace

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The bend's and the tangents' bit-exact tests built for WebAssembly with SIMD128 (tests/targets)
+# and run under node. Exit code 3: emscripten or node cannot be installed on this machine.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${CONTORT_WASM_TEST_BUILD_DIR:-$here/build-wasm-tests}"
+jobs="${CONTORT_WASM_TEST_JOBS:-4}"
+
+"$here/scripts/deps.sh"
+missing=()
+for p in emscripten node-acorn binaryen; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then missing+=("$p"); fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  echo "wasm-test.sh: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -q || { echo "wasm-test.sh: cannot reach the package archive" >&2; exit 3; }
+  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" ||
+    { echo "wasm-test.sh: cannot install ${missing[*]}" >&2; exit 3; }
+fi
+command -v node >/dev/null 2>&1 || { echo "wasm-test.sh: no node to run the tests" >&2; exit 3; }
+# emscripten's optimiser loads acorn from Debian's node module folder.
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+generator=()
+if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+# A build folder configured from another source folder (the tests' earlier place) starts afresh.
+if [ -f "$build/CMakeCache.txt" ] &&
+  ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$here/tests/targets" "$build/CMakeCache.txt"; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  emcmake cmake -S "$here/tests/targets" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+log="$build/build.log"
+cmake --build "$build" -j "$jobs" >"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "wasm-test.sh: build failed (see $log)" >&2; exit 1; }
+
+# This emscripten's loader fetches the module where node has fetch; it must read the file instead.
+node_options=()
+if node --help 2>/dev/null | grep -q -- --no-experimental-fetch; then node_options=(--no-experimental-fetch); fi
+cd "$build"
+node "${node_options[@]}" curves_target_tests.js
