@@ -125,7 +125,7 @@ TEST(BentScenario, EveryOtherRunnerLevelIsWonByItsScriptAndLostWithoutSteering) 
         std::size_t bents;  // bent sections in it
         int frames;
     };
-    for (Case c : {Case{2, 1, 2, 900}, Case{4, 2, 3, 1200}, Case{5, 3, 3, 1300}, Case{6, 4, 4, 1600}}) {
+    for (Case c : {Case{2, 1, 2, 900}, Case{4, 2, 2, 1200}, Case{5, 3, 3, 1300}, Case{6, 4, 2, 1600}}) {
         char name[32];
         std::snprintf(name, sizeof name, "Level%05d.ndjson", c.level);
         SCOPED_TRACE(name);

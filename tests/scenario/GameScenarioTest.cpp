@@ -254,9 +254,9 @@ TEST(GameScenario, TheBotWinsEveryShippedRunnerLevel) {
     }
 }
 
-TEST(GameScenario, TheShippedListPlaysEveryRunnerLevelBeforeTheFreeWalkArena) {
-    // The runner levels come first and grow harder; the arena closes the round before the list
-    // wraps to the first level.
+TEST(GameScenario, TheShippedListIsMostlyRunnerLevelsWithAnArenaEveryFewLevels) {
+    // A gentle start of runner levels, then a hide-and-seek arena now and then: never two in a
+    // row, never more than six levels apart, and the runner levels the bulk of the list.
     const std::filesystem::path assets = CONTORT_DEFAULT_ASSETS;
     const json scene = json::parse(std::ifstream(assets / "Scenes/Main.json"));
     std::vector<std::string> kinds;
@@ -267,10 +267,18 @@ TEST(GameScenario, TheShippedListPlaysEveryRunnerLevelBeforeTheFreeWalkArena) {
                 std::snprintf(name, sizeof name, "LevelConfig/Level%05d.json", id);
                 kinds.push_back(json::parse(std::ifstream(assets / name)).value("LevelGameplay", ""));
             }
-    ASSERT_FALSE(kinds.empty());
+    ASSERT_GE(kinds.size(), 30u);
     const auto firstArena = std::find(kinds.begin(), kinds.end(), "HideNSeek");
-    EXPECT_EQ(std::count(firstArena, kinds.end(), "Runner"), 0) << "a runner level after a hide-and-seek level";
-    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), "Runner"), 5);
+    ASSERT_NE(firstArena, kinds.end());
+    EXPECT_GE(firstArena - kinds.begin(), 5) << "the first levels teach running";
+    std::size_t last = static_cast<std::size_t>(firstArena - kinds.begin());
+    for (std::size_t i = last + 1; i < kinds.size(); ++i) {
+        if (kinds[i] != "HideNSeek") continue;
+        EXPECT_GT(i - last, 1u) << "two arenas in a row at " << i;
+        EXPECT_LE(i - last, 6u) << "no arena for long before " << i;
+        last = i;
+    }
+    EXPECT_GE(std::count(kinds.begin(), kinds.end(), "Runner"), 24);
 }
 
 TEST(GameScenario, ARecordedRunReplaysToTheSameEvents) {

@@ -62,28 +62,38 @@ TEST(HideNSeekScenario, StandingStillIsSeenAndLoses) {
 TEST(HideNSeekScenario, TheBotPlaysEveryLevelInOrderAndNextAfterTheLastStartsTheFirst) {
     const std::size_t levels = ShippedKinds().size();
     ASSERT_GT(levels, 1u);
-    // The perfect bot, and the model of a quick person (which wins every level with this seed).
-    for (const std::vector<std::string>& bot :
-         {std::vector<std::string>{"--autoplay"}, std::vector<std::string>{"--autoplay", "human", "--seed", "3"}}) {
-        SCOPED_TRACE(::testing::PrintToString(bot));
-        ScenarioRun run;
-        run.extraArgs = bot;
-        // The round takes about 6100 frames; the rest is room for the runner levels' tuning.
-        ASSERT_EQ(run.Run(7000), 0) << run.output;
-        std::vector<std::string> expected;
-        for (std::size_t i = 0; i < levels; ++i) expected.push_back(std::to_string(i));
-        expected.push_back("0");
-        std::vector<std::string> started = Field(run.FindAll("analytics", {{"event", "game_started"}}), "level");
-        ASSERT_GE(started.size(), expected.size()) << ::testing::PrintToString(started);
-        started.resize(expected.size());
-        EXPECT_EQ(started, expected);
-        std::vector<std::string> completed = Field(run.FindAll("analytics", {{"event", "game_finished"}}), "completed");
-        ASSERT_GE(completed.size(), levels);
-        completed.resize(levels);
-        EXPECT_EQ(completed, std::vector<std::string>(levels, "true"));
-        // The stored number goes one past the end, and the start after it plays the first level.
-        std::vector<std::string> stored = Field(run.FindAll("store", {{"key", "levelNumber"}}), "value");
-        ASSERT_GT(stored.size(), levels);
-        EXPECT_EQ(stored[levels], std::to_string(levels));
-    }
+    ScenarioRun run;
+    run.extraArgs = {"--autoplay"};
+    // The round takes about 28000 frames; the rest is room for the levels' tuning.
+    ASSERT_EQ(run.Run(34000), 0) << run.output;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < levels; ++i) expected.push_back(std::to_string(i));
+    expected.push_back("0");
+    std::vector<std::string> started = Field(run.FindAll("analytics", {{"event", "game_started"}}), "level");
+    ASSERT_GE(started.size(), expected.size()) << ::testing::PrintToString(started);
+    started.resize(expected.size());
+    EXPECT_EQ(started, expected);
+    std::vector<std::string> completed = Field(run.FindAll("analytics", {{"event", "game_finished"}}), "completed");
+    ASSERT_GE(completed.size(), levels);
+    completed.resize(levels);
+    EXPECT_EQ(completed, std::vector<std::string>(levels, "true"));
+    // The stored number goes one past the end, and the start after it plays the first level.
+    std::vector<std::string> stored = Field(run.FindAll("store", {{"key", "levelNumber"}}), "value");
+    ASSERT_GT(stored.size(), levels);
+    EXPECT_EQ(stored[levels], std::to_string(levels));
+}
+
+TEST(HideNSeekScenario, TheModelOfAQuickPersonWinsTheGentleFirstLevelsInOrder) {
+    // The list grows harder, so a person loses some later levels; the first ones, up to and
+    // past the first arena, are won at the first try.
+    const int arena = ArenaIndex();
+    ASSERT_GT(arena, 0);
+    const std::size_t gentle = static_cast<std::size_t>(arena) + 3;
+    ScenarioRun run;
+    run.extraArgs = {"--autoplay", "human", "--seed", "3"};
+    ASSERT_EQ(run.Run(10000), 0) << run.output;
+    std::vector<std::string> completed = Field(run.FindAll("analytics", {{"event", "game_finished"}}), "completed");
+    ASSERT_GE(completed.size(), gentle);
+    completed.resize(gentle);
+    EXPECT_EQ(completed, std::vector<std::string>(gentle, "true"));
 }

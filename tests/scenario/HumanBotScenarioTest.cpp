@@ -26,7 +26,8 @@ TEST(HumanBotScenario, APlayerWhoOnlyTapsToStartLosesTheFirstLevel) {
     ScenarioRun run;
     run.Script({{{"frame", 10}, {"action", "down"}, {"x", 360}, {"y", 300}},
                 {{"frame", 12}, {"action", "up"}, {"x", 360}, {"y", 300}}});
-    ASSERT_EQ(run.Run(300), 0) << run.output;
+    // Straight on, the runner meets a wall across its middle or falls in the first bent section.
+    ASSERT_EQ(run.Run(450), 0) << run.output;
     json finished = run.Find("analytics", {{"event", "game_finished"}});
     ASSERT_FALSE(finished.is_null()) << run.output;
     EXPECT_EQ(finished["completed"], false) << finished.dump();

@@ -113,10 +113,10 @@ TEST(ValidateScenario, EachBreakIsOneLineNamingFileAndPath) {
          "with its moving cutter at its worst place"},
         {"a removed run-out and end zones",
          [](ScenarioRun& run) {
-             Edit(run, "Levels/Level00004/Section06.json", [](auto& j) { j["children"] = nlohmann::json::array(); });
-             return std::string("Levels/Level00004/Section06.json: /: ");
+             Edit(run, "Levels/Level00004/Section04.json", [](auto& j) { j["children"] = nlohmann::json::array(); });
+             return std::string("Levels/Level00004/Section04.json: /: ");
          },
-         "a fall in the last bent section (Levels/Level00004/Section05.json)"},
+         "a fall in the last bent section (Levels/Level00004/Section03.json)"},
         {"a level list naming a missing config",
          [](ScenarioRun& run) {
              nlohmann::json scene = run.LoadScene();
