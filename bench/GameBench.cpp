@@ -94,10 +94,20 @@ double ThreadMilliseconds() {
 
 // Every frame of one shipped level played by the bot, its load and its end page included: the
 // median, the 99th percentile and the worst frame's CPU time. A phone's CPU may be 3 to 4 times
-// slower, so a hitch here is a dropped frame there.
+// slower, so a hitch here is a dropped frame there. The bot's own turns (where a person would
+// be thinking) are taken out of each frame and shown apart as bot_worst_ms.
 void BM_LevelFrames(benchmark::State& state) {
     const int level = static_cast<int>(state.range(0));
     std::vector<double> frames;
+    double botWorst = 0.0;
+    // The game's share of one frame: its thread's CPU without the bot's turn.
+    auto tick = [&](engine::App& app) {
+        const double before = ThreadMilliseconds(), thought = Bot::thinkingMs;
+        app.Tick();
+        const double bot = Bot::thinkingMs - thought;
+        botWorst = std::max(botWorst, bot);
+        frames.push_back(ThreadMilliseconds() - before - bot);
+    };
     for (auto _ : state) {
         state.PauseTiming();
         const fs::path& data = DataDir();
@@ -119,17 +129,11 @@ void BM_LevelFrames(benchmark::State& state) {
             return;
         }
         state.ResumeTiming();
-        double before = ThreadMilliseconds();
-        app->Tick();
-        frames.push_back(ThreadMilliseconds() - before);
+        tick(*app);
         GameManager* gm = GameManager::Instance();
         const int run = gm ? gm->LevelRun() : 0;
         // Until the bot's press on the end page has started the next (or the same) level.
-        for (int f = 0; f < 4000 && gm && gm->LevelRun() == run; ++f) {
-            before = ThreadMilliseconds();
-            app->Tick();
-            frames.push_back(ThreadMilliseconds() - before);
-        }
+        for (int f = 0; f < 4000 && gm && gm->LevelRun() == run; ++f) tick(*app);
         state.PauseTiming();
         app.reset();
         state.ResumeTiming();
@@ -151,6 +155,7 @@ void BM_LevelFrames(benchmark::State& state) {
     state.counters["p99_ms"] = frames[std::min(frames.size() - 1, frames.size() * 99 / 100)];
     state.counters["worst_ms"] = frames.back();
     state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["bot_worst_ms"] = botWorst;
 }
 BENCHMARK(BM_LevelFrames)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
 

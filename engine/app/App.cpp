@@ -14,7 +14,9 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputScript.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/UISystem.h"
+#include "engine/ui/WorldText.h"
 #include "engine/render/DebugOverlay.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderSystem.h"
@@ -161,6 +163,9 @@ int App::Init(const AppOptions& options) {
     // The collision world's pools cost milliseconds to set up: at start-up, not on the frame
     // the first level's colliders appear.
     scene_->Get<PhysicsWorld>();
+    // So is the font at the world labels' size (about 6 ms to bake), which levels create as
+    // they start.
+    if (Font::Default().valid()) Font::Default().AtlasFor(WorldText::kDefaultPixelSize);
     return 0;
 }
 

@@ -208,22 +208,40 @@ SceneObject* Resources::LoadTemplate(const std::string& path) {
 
 SceneObject* Resources::LoadTemplate(const std::string& path, std::string& error) { return Db().LoadTemplate(path, error); }
 
+namespace {
+
+// The template names (no ".json") in `folder` under the asset root, sorted.
+std::vector<std::string> TemplateNames(const std::string& folder) {
+    std::vector<std::string> names;
+    const fs::path dir = fs::path(Db().root) / folder;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return names;
+    for (auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
 std::vector<SceneObject*> Resources::LoadAll(const std::string& folder) {
     std::vector<SceneObject*> out;
     if (!SafePath(folder)) {
         ReportError("folder \"" + folder + "\" must be relative to the asset root");
         return out;
     }
-    fs::path dir = fs::path(Db().root) / folder;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) return out;
-    std::vector<std::string> names;
-    for (auto& entry : fs::directory_iterator(dir, ec))
-        if (entry.is_regular_file() && entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
-    std::sort(names.begin(), names.end());
-    for (auto& n : names)
+    for (auto& n : TemplateNames(folder))
         if (SceneObject* t = LoadTemplate(folder + "/" + n)) out.push_back(t);
     return out;
+}
+
+int Resources::Preload(const std::string& folder) {
+    if (!SafePath(folder)) return 0;
+    int read = 0;
+    std::string error;
+    for (auto& n : TemplateNames(folder))
+        if (LoadTemplate(folder + "/" + n, error)) ++read;
+    return read;
 }
 
 bool Resources::LoadSceneInto(Scene& scene, const std::string& path) {

@@ -50,6 +50,9 @@ public:
     static SceneObject* LoadTemplate(const std::string& path, std::string& error);
     /// Every template in `folder`, sorted by file name; files that fail are logged and skipped.
     static std::vector<SceneObject*> LoadAll(const std::string& folder);
+    /// Reads every template in `folder` into the cache, ahead of the LoadAll that needs them, and
+    /// returns how many it read; a file that fails is left for that LoadAll to report.
+    static int Preload(const std::string& folder);
 
     /// Builds the objects of a scene file into `scene`. Returns false (logged) on error.
     static bool LoadSceneInto(Scene& scene, const std::string& path);

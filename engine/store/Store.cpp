@@ -23,6 +23,23 @@ constexpr const char* kExpectedColumns = "(key TEXT PRIMARY KEY, value INTEGER)"
 // log back into the file, so a long session's log stays a few megabytes.
 constexpr int kFoldAfterPages = 1000;
 
+// Starts a write-ahead log that has been folded completely into the file again from its
+// beginning, with a commit that changes nothing: one stored integer flipped and flipped back in
+// one transaction. The first commit into a fresh log syncs the log's header, even without syncs
+// on commit: this one takes that sync, wherever it is called from, instead of the next value the
+// game stores. It rewrites a page of values, not the file's first page, which later calls keep
+// reading from the file itself, so damage to the file is still noticed. A store without values
+// has nothing to rewrite: there the game's first value starts the log.
+void RestartLog(sqlite3* db) {
+    if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+    const char* flip = "UPDATE kv SET value = ~value WHERE rowid = (SELECT min(rowid) FROM kv WHERE typeof(value) = 'integer')";
+    if (sqlite3_exec(db, flip, nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, flip, nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK)
+        return;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 // A file whose content the library rejects: moved aside at any time.
 bool IsCorruption(int rc) {
     const int primary = rc & 0xff;
@@ -397,8 +414,10 @@ int Store::ChooseJournal() {
     if (wal) {
         rc = sqlite3_exec(db_, "PRAGMA synchronous=NORMAL; PRAGMA wal_autocheckpoint=0;", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) {
-            // What a killed run left in the log goes into the file now, at start-up.
+            // What a killed run left in the log goes into the file now, at start-up, and the
+            // log starts again here too, so the game's first value does not sync its header.
             sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            RestartLog(db_);
             wal_ = true;
             sqlite3_wal_hook(db_, &Store::OnCommit, this);
             return rc;
@@ -430,15 +449,19 @@ void Store::FoldLogInBackground() {
         if (folding_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
         folding_.get();
     }
-    // Its own connection: a passive fold never blocks this one's commits, and the next commit
-    // after a complete fold starts the log again from its beginning.
+    // Its own connection: a passive fold never blocks this one's commits. After a complete fold
+    // the worker also starts the log again, which syncs the log's new header on its thread.
     folding_ = std::async(std::launch::async, [file = file_.string()] {
         sqlite3* db = nullptr;
         if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(db, 1000);
+            sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);  // the lock held the shortest
             // The connection learns that the file has a log only once it has read the file.
-            if (sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK)
-                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            int logged = -1, folded = -1;
+            if (sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK &&
+                sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &folded) == SQLITE_OK &&
+                logged > 0 && folded == logged)
+                RestartLog(db);  // here, not on the game's next write
         }
         sqlite3_close(db);
     });

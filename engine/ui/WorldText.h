@@ -16,7 +16,8 @@ class Texture2D;
 class WorldText : public Component {
 public:
     std::string text;                            ///< What is shown (one line).
-    int pixelSize = 64;                          ///< Size the text is baked at (px).
+    static constexpr int kDefaultPixelSize = 64;  ///< The size labels are baked at unless told (baked at start-up).
+    int pixelSize = kDefaultPixelSize;           ///< Size the text is baked at (px).
     Color color{1.0f};                           ///< Text colour.
     Color background{0.1f, 0.05f, 0.25f, 0.7f};  ///< Plate behind the text; alpha 0 for none.
     int padding = 10;                            ///< Plate margin around the text (px).

@@ -21,6 +21,7 @@
 #include "sections/BentGameplay.h"
 
 #include <cmath>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -123,9 +124,21 @@ Bot::~Bot() {
                  << std::endl;
 }
 
+namespace {
+
+double ThreadMilliseconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
 void Bot::Apply(int frame) {
+    const double before = ThreadMilliseconds();
     ReportLevel(frame);
     hand_->Act(Decide(frame), frame);
+    thinkingMs += ThreadMilliseconds() - before;
 }
 
 void Bot::ReportLevel(int frame) {

@@ -35,6 +35,9 @@ public:
 
     /// Where the result lines go: stdout, or nowhere when null (a benchmark's report owns stdout).
     static inline std::ostream* results = &std::cout;
+    /// CPU time (ms) of the calling thread spent in bots' turns so far. A benchmark of the
+    /// game's own frames takes it out: a person's thinking costs the phone nothing.
+    static inline double thinkingMs = 0.0;
 
     void Apply(int frame) override;
 

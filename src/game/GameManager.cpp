@@ -70,6 +70,15 @@ GameplayBase* GameManager::CurrentGameplay() {
 void GameManager::OnCreate() {
     Singleton<GameManager>::OnCreate();
     engine::KeepAcrossSceneLoads(sceneObject());
+    // Every level's configuration and templates are read at start-up: a level's start only
+    // clones them, so no frame parses files (a few milliseconds a level here, more on a phone).
+    // What fails to read is reported when its level starts.
+    for (int id : levels) {
+        const std::string configName = LevelConfig::ConfigName(id);
+        std::string error;
+        engine::Resources::LoadAsset(typeid(LevelConfig), "LevelConfig/" + configName, error);
+        engine::Resources::Preload("Levels/" + configName);
+    }
     // What the debug overlay and the end of a headless run show.
     engine::App::statusText = [] {
         GameManager* gm = Instance();

@@ -137,6 +137,24 @@ TEST_F(AssetsFixture, LoadAllSortsByFileNameAndSkipsBadFiles) {
     EXPECT_TRUE(Resources::LoadAll("Levels/None").empty());
 }
 
+// Read ahead at start-up, a level's templates are the very objects its start gets; a bad file
+// is reported once, by the load that needs it, not by the read ahead.
+TEST_F(AssetsFixture, PreloadFillsTheCacheLoadAllReadsAndLeavesFailuresToIt) {
+    Write("Levels/L/A.json", R"({"name": "a"})");
+    Write("Levels/L/B.json", R"({"name": 3})");
+    LogCapture log;
+    EXPECT_EQ(Resources::Preload("Levels/L"), 1);
+    EXPECT_FALSE(log.ContainsFragment("Levels/L/B.json"));
+    SceneObject* ahead = Resources::LoadTemplate("Levels/L/A");
+    Write("Levels/L/A.json", R"({"name": "changed on disk"})");
+    auto all = Resources::LoadAll("Levels/L");
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0], ahead);
+    EXPECT_EQ(all[0]->name, "a");
+    EXPECT_TRUE(log.ContainsFragment("Levels/L/B.json: /name: expected a string"));
+    EXPECT_EQ(Resources::Preload("../outside"), 0);
+}
+
 TEST_F(AssetsFixture, DataAssetsReadTheirFields) {
     Write("LevelConfig/Level00003.json", R"({"kind": 1, "label": "x"})");
     Write("LevelConfig/Level00004.json", R"({"kind": "one"})");

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -65,6 +67,87 @@ long long CountRows(const fs::path& file) {
     sqlite3_close(db);
     return rows;
 }
+
+// Every file the library opens goes through this layer over the default one, which counts the
+// syncs asked for on the thread that installed it (a store's own worker syncs freely).
+class SyncCountingFiles {
+public:
+    SyncCountingFiles() {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "sync-counting";
+        vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+        vfs_.pAppData = this;
+        vfs_.xOpen = &Open;
+        sqlite3_vfs_register(&vfs_, 1);
+        Self() = this;
+    }
+    ~SyncCountingFiles() {
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(real_, 1);
+        Self() = nullptr;
+    }
+    int syncs() const { return syncs_; }
+    void Reset() { syncs_ = 0; }
+
+private:
+    struct File {
+        sqlite3_file base;
+        sqlite3_file* real;  // right behind this struct
+    };
+    static SyncCountingFiles*& Self() {
+        static SyncCountingFiles* self = nullptr;
+        return self;
+    }
+    static sqlite3_file* Real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+    static int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+        auto* self = static_cast<SyncCountingFiles*>(vfs->pAppData);
+        File* file = reinterpret_cast<File*>(f);
+        file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+        const int rc = self->real_->xOpen(self->real_, name, file->real, flags, outFlags);
+        file->base.pMethods = rc == SQLITE_OK && file->real->pMethods ? &self->Methods(file->real->pMethods) : nullptr;
+        return rc;
+    }
+    const sqlite3_io_methods& Methods(const sqlite3_io_methods* real) {
+        if (methods_.iVersion) return methods_;
+        realMethods_ = real;
+        methods_ = *real;
+        methods_.xClose = [](sqlite3_file* f) {
+            const int rc = Real(f)->pMethods->xClose(Real(f));
+            f->pMethods = nullptr;
+            return rc;
+        };
+        methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xRead(Real(f), b, n, o); };
+        methods_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) { return Real(f)->pMethods->xWrite(Real(f), b, n, o); };
+        methods_.xTruncate = [](sqlite3_file* f, sqlite3_int64 n) { return Real(f)->pMethods->xTruncate(Real(f), n); };
+        methods_.xSync = [](sqlite3_file* f, int flags) {
+            if (std::this_thread::get_id() == Self()->thread_) ++Self()->syncs_;
+            return Real(f)->pMethods->xSync(Real(f), flags);
+        };
+        methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* n) { return Real(f)->pMethods->xFileSize(Real(f), n); };
+        methods_.xLock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xLock(Real(f), l); };
+        methods_.xUnlock = [](sqlite3_file* f, int l) { return Real(f)->pMethods->xUnlock(Real(f), l); };
+        methods_.xCheckReservedLock = [](sqlite3_file* f, int* r) { return Real(f)->pMethods->xCheckReservedLock(Real(f), r); };
+        methods_.xFileControl = [](sqlite3_file* f, int op, void* a) { return Real(f)->pMethods->xFileControl(Real(f), op, a); };
+        methods_.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
+        methods_.xDeviceCharacteristics = [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); };
+        methods_.xShmMap = [](sqlite3_file* f, int r, int sz, int e, void volatile** p) { return Real(f)->pMethods->xShmMap(Real(f), r, sz, e, p); };
+        methods_.xShmLock = [](sqlite3_file* f, int o, int n, int fl) { return Real(f)->pMethods->xShmLock(Real(f), o, n, fl); };
+        methods_.xShmBarrier = [](sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); };
+        methods_.xShmUnmap = [](sqlite3_file* f, int d) { return Real(f)->pMethods->xShmUnmap(Real(f), d); };
+        methods_.xFetch = nullptr;  // no memory mapping: every read goes through xRead
+        methods_.xUnfetch = nullptr;
+        methods_.iVersion = std::min(real->iVersion, 2);
+        return methods_;
+    }
+
+    sqlite3_vfs* real_ = nullptr;
+    sqlite3_vfs vfs_{};
+    sqlite3_io_methods methods_{};
+    const sqlite3_io_methods* realMethods_ = nullptr;
+    std::thread::id thread_ = std::this_thread::get_id();
+    std::atomic<int> syncs_{0};
+};
 
 class StoreTest : public ::testing::Test {
 protected:
@@ -152,6 +235,20 @@ TEST_F(StoreTest, WriteSurvivesAProcessKilledRightAfterIt) {
     auto store = OpenStore();
     EXPECT_EQ(store->GetInt("levelNumber"), 5);
     EXPECT_EQ(store->GetInt("tutorialWasDisplayed"), 1);
+    EXPECT_TRUE(warnings.empty());
+}
+
+// The game stores a value inside a frame: no store write may wait for the disk there, the first
+// after opening included (a fresh log's header is synced at open instead).
+TEST_F(StoreTest, WritesAfterOpeningNeverSyncOnTheWritingThread) {
+    SyncCountingFiles files;
+    { OpenStore()->SetInt("levelNumber", 1); }  // an existing store, as the game finds it
+    auto store = OpenStore();
+    ASSERT_TRUE(store->IsPersistent());
+    files.Reset();
+    for (int i = 0; i < 300; ++i) store->SetInt("levelNumber", i);
+    EXPECT_EQ(files.syncs(), 0);
+    EXPECT_EQ(store->GetInt("levelNumber"), 299);
     EXPECT_TRUE(warnings.empty());
 }
 
