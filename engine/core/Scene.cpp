@@ -27,6 +27,7 @@ Scene::Scene() {
 
 Scene::~Scene() {
     // Objects first (their OnDestroy may still reach services), then services, newest first.
+    tearingDown_ = true;
     while (!roots_.empty()) {
         std::vector<SceneObject*> newestFirst;
         for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) newestFirst.push_back(it->get());
@@ -478,11 +479,13 @@ void Scene::DestroyImmediate(SceneObject& object) { DestroyTrees({&object}); }
 
 void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     std::vector<SceneObject*> doomed;
+    doomed.reserve(objects.size());
     bool queuedDoomed = false;
+    std::vector<SceneObject*> nodes;
     for (SceneObject* object : objects) {
         // Already gone with a tree destroyed before it in this batch.
         if (!object->alive()) continue;
-        std::vector<SceneObject*> nodes;
+        nodes.clear();
         object->ForEachInTree([&](SceneObject& o) {
             if (o.alive()) nodes.push_back(&o);
         });
@@ -504,24 +507,50 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
         doomed.push_back(object);
     }
     if (doomed.empty()) return;
-    ForgetDead();
+    if (tearingDown_) {
+        // No frame runs again: the hook lists need not be sifted entry by entry.
+        for (HookList* list : {&fixed_, &update_, &late_}) list->items.clear();
+        pendingRegister_.clear();
+    } else {
+        ForgetDead();
+    }
     if (queuedDoomed) std::erase_if(changedTransforms_, [](Transform* t) { return !t->alive(); });
     // Unlink every doomed tree from the list that holds it (as it stands after the hooks ran), one
     // sweep per list, and free them only then.
-    std::vector<std::vector<std::unique_ptr<SceneObject>>*> lists;
+    // A list whose every entry is doomed is taken whole, without testing each entry again.
+    using List = std::vector<std::unique_ptr<SceneObject>>;
+    std::vector<std::pair<List*, std::size_t>> lists;  // in the order first met, with their doomed counts
+    std::unordered_map<List*, std::size_t> listIndex;
     for (SceneObject* o : doomed) {
-        auto* list = o->parent_ ? &o->parent_->children_ : &roots_;
-        if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+        List* list = o->parent_ ? &o->parent_->children_ : &roots_;
+        if (!lists.empty() && lists.back().first == list) {
+            ++lists.back().second;
+            continue;
+        }
+        auto [at, added] = listIndex.try_emplace(list, lists.size());
+        if (added)
+            lists.emplace_back(list, 1);
+        else
+            ++lists[at->second].second;
     }
     std::vector<std::unique_ptr<SceneObject>> owned;
     owned.reserve(doomed.size());
-    for (auto* list : lists)
+    for (auto& [list, count] : lists) {
+        if (count == list->size()) {
+            for (auto& p : *list) {
+                p->parent_ = nullptr;
+                owned.push_back(std::move(p));
+            }
+            list->clear();
+            continue;
+        }
         std::erase_if(*list, [&](std::unique_ptr<SceneObject>& p) {
             if (p->alive()) return false;
             p->parent_ = nullptr;
             owned.push_back(std::move(p));
             return true;
         });
+    }
 }
 
 void Scene::DestroyComponentImmediate(Component& c) {
