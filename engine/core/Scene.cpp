@@ -80,6 +80,7 @@ std::unique_ptr<SceneObject> Scene::CloneNode(const SceneObject& src, Scene* sce
         ctx.map[&c] = copy.get();
         pairs.emplace_back(const_cast<Component*>(&c), copy.get());
         dst->components_.push_back(std::move(copy));
+        ++dst->componentsVersion_;
     }
     for (auto& child : src.children_) {
         auto c = CloneNode(*child, scene, ctx, pairs);
@@ -167,6 +168,7 @@ Component& Scene::AddTemplateComponent(SceneObject& object, std::unique_ptr<Comp
     component->object_ = &object;
     Component& ref = *component;
     object.components_.push_back(std::move(component));
+    ++object.componentsVersion_;
     return ref;
 }
 
@@ -181,6 +183,7 @@ void Scene::AddComponent(SceneObject& object, std::unique_ptr<Component> compone
     component->object_ = &object;
     Component& c = *component;
     object.components_.push_back(std::move(component));
+    ++object.componentsVersion_;
     Register(c);
     if (object.activeInHierarchy_) Activate(c);
 }
@@ -228,6 +231,7 @@ void Scene::Reparent(SceneObject& object, SceneObject* newParent, bool worldPosi
     auto owned = Detach(object);
     if (!owned) return;
     Attach(std::move(owned), newParent, index);
+    t.Touch();
     if (worldPositionStays) {
         t.SetPosition(wp);
         t.SetRotation(wr);
@@ -235,8 +239,6 @@ void Scene::Reparent(SceneObject& object, SceneObject* newParent, bool worldPosi
         Vector3 ls;
         for (int i = 0; i < 3; ++i) ls[i] = ps[i] != 0.0f ? ws[i] / ps[i] : ws[i];
         t.SetLocalScale(ls);
-    } else {
-        t.Touch();
     }
     RefreshActivation(object, newParent ? newParent->activeInHierarchy_ : true);
 }
@@ -259,6 +261,7 @@ void Scene::ReparentTemplate(SceneObject& object, SceneObject* newParent, bool w
         }
     owned->parent_ = newParent;
     newParent->children_.push_back(std::move(owned));
+    t.Touch();
     if (worldPositionStays) {
         t.SetPosition(wp);
         t.SetRotation(wr);
@@ -563,6 +566,7 @@ void Scene::DestroyComponentImmediate(Component& c) {
         if (it->get() == &c) {
             std::unique_ptr<Component> owned = std::move(*it);
             list.erase(it);
+            ++c.object_->componentsVersion_;
             break;
         }
 }
