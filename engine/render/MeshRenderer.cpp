@@ -18,9 +18,10 @@ MeshFilter* MeshRenderer::filter() const {
     return filter_;
 }
 
-std::shared_ptr<Mesh> MeshRenderer::drawnMesh() const {
+const std::shared_ptr<Mesh>& MeshRenderer::drawnMesh() const {
+    static const std::shared_ptr<Mesh> none;
     MeshFilter* f = filter();
-    return f ? f->sharedMesh : nullptr;
+    return f ? f->sharedMesh : none;
 }
 
 Bounds MeshRenderer::bounds() const {

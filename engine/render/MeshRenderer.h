@@ -14,8 +14,8 @@ class MeshFilter;
 /// Renderer of a static mesh; sub-mesh i is drawn with material i.
 class MeshRenderer : public Renderer {
 public:
-    /// The mesh of the MeshFilter on this object, or null.
-    std::shared_ptr<Mesh> drawnMesh() const;
+    /// The mesh of the MeshFilter on this object, or null (valid until the filter or its mesh changes).
+    const std::shared_ptr<Mesh>& drawnMesh() const;
 
     Bounds bounds() const override;
     RendererKind kind() const override { return RendererKind::Mesh; }
