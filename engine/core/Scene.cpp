@@ -27,6 +27,7 @@ Scene::Scene() {
 
 Scene::~Scene() {
     // Objects first (their OnDestroy may still reach services), then services, newest first.
+    tearingDown_ = true;
     while (!roots_.empty()) {
         std::vector<SceneObject*> newestFirst;
         for (auto it = roots_.rbegin(); it != roots_.rend(); ++it) newestFirst.push_back(it->get());
@@ -79,6 +80,7 @@ std::unique_ptr<SceneObject> Scene::CloneNode(const SceneObject& src, Scene* sce
         ctx.map[&c] = copy.get();
         pairs.emplace_back(const_cast<Component*>(&c), copy.get());
         dst->components_.push_back(std::move(copy));
+        ++dst->componentsVersion_;
     }
     for (auto& child : src.children_) {
         auto c = CloneNode(*child, scene, ctx, pairs);
@@ -166,6 +168,7 @@ Component& Scene::AddTemplateComponent(SceneObject& object, std::unique_ptr<Comp
     component->object_ = &object;
     Component& ref = *component;
     object.components_.push_back(std::move(component));
+    ++object.componentsVersion_;
     return ref;
 }
 
@@ -180,6 +183,7 @@ void Scene::AddComponent(SceneObject& object, std::unique_ptr<Component> compone
     component->object_ = &object;
     Component& c = *component;
     object.components_.push_back(std::move(component));
+    ++object.componentsVersion_;
     Register(c);
     if (object.activeInHierarchy_) Activate(c);
 }
@@ -227,6 +231,7 @@ void Scene::Reparent(SceneObject& object, SceneObject* newParent, bool worldPosi
     auto owned = Detach(object);
     if (!owned) return;
     Attach(std::move(owned), newParent, index);
+    t.Touch();
     if (worldPositionStays) {
         t.SetPosition(wp);
         t.SetRotation(wr);
@@ -234,8 +239,6 @@ void Scene::Reparent(SceneObject& object, SceneObject* newParent, bool worldPosi
         Vector3 ls;
         for (int i = 0; i < 3; ++i) ls[i] = ps[i] != 0.0f ? ws[i] / ps[i] : ws[i];
         t.SetLocalScale(ls);
-    } else {
-        t.Touch();
     }
     RefreshActivation(object, newParent ? newParent->activeInHierarchy_ : true);
 }
@@ -258,6 +261,7 @@ void Scene::ReparentTemplate(SceneObject& object, SceneObject* newParent, bool w
         }
     owned->parent_ = newParent;
     newParent->children_.push_back(std::move(owned));
+    t.Touch();
     if (worldPositionStays) {
         t.SetPosition(wp);
         t.SetRotation(wr);
@@ -478,11 +482,13 @@ void Scene::DestroyImmediate(SceneObject& object) { DestroyTrees({&object}); }
 
 void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     std::vector<SceneObject*> doomed;
+    doomed.reserve(objects.size());
     bool queuedDoomed = false;
+    std::vector<SceneObject*> nodes;
     for (SceneObject* object : objects) {
         // Already gone with a tree destroyed before it in this batch.
         if (!object->alive()) continue;
-        std::vector<SceneObject*> nodes;
+        nodes.clear();
         object->ForEachInTree([&](SceneObject& o) {
             if (o.alive()) nodes.push_back(&o);
         });
@@ -504,24 +510,50 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
         doomed.push_back(object);
     }
     if (doomed.empty()) return;
-    ForgetDead();
+    if (tearingDown_) {
+        // No frame runs again: the hook lists need not be sifted entry by entry.
+        for (HookList* list : {&fixed_, &update_, &late_}) list->items.clear();
+        pendingRegister_.clear();
+    } else {
+        ForgetDead();
+    }
     if (queuedDoomed) std::erase_if(changedTransforms_, [](Transform* t) { return !t->alive(); });
     // Unlink every doomed tree from the list that holds it (as it stands after the hooks ran), one
     // sweep per list, and free them only then.
-    std::vector<std::vector<std::unique_ptr<SceneObject>>*> lists;
+    // A list whose every entry is doomed is taken whole, without testing each entry again.
+    using List = std::vector<std::unique_ptr<SceneObject>>;
+    std::vector<std::pair<List*, std::size_t>> lists;  // in the order first met, with their doomed counts
+    std::unordered_map<List*, std::size_t> listIndex;
     for (SceneObject* o : doomed) {
-        auto* list = o->parent_ ? &o->parent_->children_ : &roots_;
-        if (std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+        List* list = o->parent_ ? &o->parent_->children_ : &roots_;
+        if (!lists.empty() && lists.back().first == list) {
+            ++lists.back().second;
+            continue;
+        }
+        auto [at, added] = listIndex.try_emplace(list, lists.size());
+        if (added)
+            lists.emplace_back(list, 1);
+        else
+            ++lists[at->second].second;
     }
     std::vector<std::unique_ptr<SceneObject>> owned;
     owned.reserve(doomed.size());
-    for (auto* list : lists)
+    for (auto& [list, count] : lists) {
+        if (count == list->size()) {
+            for (auto& p : *list) {
+                p->parent_ = nullptr;
+                owned.push_back(std::move(p));
+            }
+            list->clear();
+            continue;
+        }
         std::erase_if(*list, [&](std::unique_ptr<SceneObject>& p) {
             if (p->alive()) return false;
             p->parent_ = nullptr;
             owned.push_back(std::move(p));
             return true;
         });
+    }
 }
 
 void Scene::DestroyComponentImmediate(Component& c) {
@@ -534,6 +566,7 @@ void Scene::DestroyComponentImmediate(Component& c) {
         if (it->get() == &c) {
             std::unique_ptr<Component> owned = std::move(*it);
             list.erase(it);
+            ++c.object_->componentsVersion_;
             break;
         }
 }

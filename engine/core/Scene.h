@@ -192,6 +192,7 @@ private:
     std::string pendingLoad_;
     bool loadRequested_ = false;
     int iterating_ = 0;
+    bool tearingDown_ = false;
 
     std::vector<Transform*> changedTransforms_;
     bool trackTransforms_ = false;

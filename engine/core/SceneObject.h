@@ -3,6 +3,7 @@
 
 #include "engine/core/Object.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -45,6 +46,8 @@ public:
     std::string Path() const;
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    /// Changes whenever a component is added or removed, so a found component can be kept.
+    std::uint64_t componentsVersion() const { return componentsVersion_; }
 
     /// Adds a component; on an active live object its OnCreate and OnEnable run before this returns.
     template <class T, class... Args>
@@ -84,6 +87,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool keepAcrossLoads_ = false;
+    std::uint64_t componentsVersion_ = 0;
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

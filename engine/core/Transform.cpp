@@ -15,17 +15,44 @@ Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
+namespace {
+std::uint64_t nextWorldStamp = 0;
+}
+
 void Transform::Touch() {
     ++version_;
+    if (worldValid_) ForgetWorld();
     if (!queued_)
         if (Scene* scene = sceneObject().scene()) scene->NoteTransformChange(*this);
 }
 
-Matrix4x4 Transform::localToWorldMatrix() const {
-    Matrix4x4 local = Math::TRS(localPosition_, localRotation_, localScale_);
-    if (Transform* p = parent()) return p->localToWorldMatrix() * local;
-    return local;
+void Transform::ForgetWorld() {
+    worldValid_ = false;
+    for (const auto& child : sceneObject().children()) {
+        Transform& t = child->transform();
+        if (t.worldValid_) t.ForgetWorld();
+    }
 }
+
+const Matrix4x4& Transform::World() const {
+    if (!worldValid_) {
+        Matrix4x4 local = Math::TRS(localPosition_, localRotation_, localScale_);
+        if (Transform* p = parent())
+            world_ = p->World() * local;
+        else
+            world_ = local;
+        worldStamp_ = ++nextWorldStamp;
+        worldValid_ = true;
+    }
+    return world_;
+}
+
+std::uint64_t Transform::worldStamp() const {
+    World();
+    return worldStamp_;
+}
+
+Matrix4x4 Transform::localToWorldMatrix() const { return World(); }
 
 Matrix4x4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
 

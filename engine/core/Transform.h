@@ -60,16 +60,26 @@ public:
 
     /// Bumped by every change of this transform (not of its parents).
     std::uint64_t version() const { return version_; }
+    /// Changes whenever localToWorldMatrix may have changed (this transform's or an ancestor's
+    /// change, or a re-parenting); equal values mean the same matrix.
+    std::uint64_t worldStamp() const;
 
     void Reflect(FieldVisitor& visitor) override;
 
 private:
     friend class Scene;
     void Touch();
+    void ForgetWorld();
+    const Matrix4x4& World() const;
     Vector3 localPosition_{0.0f};
     Quaternion localRotation_ = Math::Identity();
     Vector3 localScale_{1.0f};
     std::uint64_t version_ = 0;
+    // The world matrix as last worked out. A valid one always has valid ancestors, so a change
+    // stops walking down where the matrices are already stale.
+    mutable Matrix4x4 world_{1.0f};
+    mutable std::uint64_t worldStamp_ = 0;
+    mutable bool worldValid_ = false;
     bool queued_ = false;  // waiting in the scene's list of changed transforms
 };
 

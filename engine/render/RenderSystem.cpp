@@ -65,10 +65,13 @@ bool HasGeometry(Renderer& r) {
     return false;
 }
 
-std::shared_ptr<Mesh> MeshOf(Renderer& r) {
+// By reference: a draw list is rebuilt every frame, and each copy of a shared pointer is an atomic
+// count up and down.
+const std::shared_ptr<Mesh>& MeshOf(Renderer& r) {
+    static const std::shared_ptr<Mesh> none;
     if (r.kind() == RendererKind::Mesh) return static_cast<MeshRenderer&>(r).drawnMesh();
     if (r.kind() == RendererKind::SkinnedMesh) return static_cast<SkinnedMeshRenderer&>(r).sharedMesh;
-    return nullptr;
+    return none;
 }
 
 // Appends one draw per material slot; extra materials draw the last sub-mesh again, and
@@ -189,6 +192,7 @@ void CollectDraws(RenderWorld& world, CameraPass& pass, bool casters) {
     const auto planes = FrustumPlanes(pass.projection * pass.view);
     const Vector3 forward = pass.rotation * Vector3(0.0f, 0.0f, 1.0f);
     std::vector<DrawItem>& into = casters ? pass.shadowCasters : pass.draws;
+    into.reserve(into.size() + world.renderers().size());
     for (Renderer* r : world.renderers()) {
         if (!r->isActiveAndEnabled() || !HasGeometry(*r)) continue;
         if (!casters && r->hiddenFromView) continue;
@@ -198,7 +202,7 @@ void CollectDraws(RenderWorld& world, CameraPass& pass, bool casters) {
         if (!casters && !Visible(planes, b)) continue;
         const Vector3 toCenter = b.center - pass.position;
         const float distance = pass.orthographic ? glm::dot(toCenter, forward) : glm::length(toCenter);
-        const std::shared_ptr<Mesh> mesh = MeshOf(*r);
+        const std::shared_ptr<Mesh>& mesh = MeshOf(*r);
         const Matrix4x4 model = r->transform().localToWorldMatrix();
         ForEachSlot(*r, [&](int sub, const std::shared_ptr<Material>& m) {
             if (casters && m->renderQueue > RenderSystem::kOpaqueQueueLimit) return;

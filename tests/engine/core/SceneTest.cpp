@@ -84,6 +84,13 @@ public:
 };
 CONTORT_COMPONENT(Spawner);
 
+/// Makes a new root "late" (with a SpawnedRecorder) when it is destroyed.
+class RootMaker : public Component {
+public:
+    void OnDestroy() override { sceneObject().scene()->CreateObject("late").AddComponent<SpawnedRecorder>(); }
+};
+CONTORT_COMPONENT(RootMaker);
+
 struct HookFixture : ::testing::Test {
     std::vector<std::string> calls;
     Scene scene;
@@ -240,6 +247,45 @@ TEST_F(HookFixture, ObjectsDestroyedInOneFrameGoTogetherWhateverTheirOrder) {
             EXPECT_EQ(calls, expected);
         }
     }
+}
+
+TEST_F(HookFixture, EveryEntryOfAListDestroyedAtOnceLeavesWhatTheHooksAdded) {
+    // All the roots, or all the children of one parent, in one frame; an OnDestroy among them adds
+    // a root, which must survive the sweep of the list it joined.
+    for (const bool children : {false, true}) {
+        Scene local;
+        SceneObject* holder = children ? &local.CreateObject("holder") : nullptr;
+        std::vector<SceneObject*> doomed;
+        for (int i = 0; i < 5; ++i) {
+            doomed.push_back(&local.CreateObject("n" + std::to_string(i), holder));
+            doomed.back()->AddComponent<Recorder>().label = "n" + std::to_string(i);
+        }
+        doomed[2]->AddComponent<RootMaker>();
+        local.RunStarts();
+        for (SceneObject* o : doomed) local.Destroy(*o);
+        local.ApplyDestroys();
+        std::vector<std::string> roots;
+        for (const auto& root : local.roots()) roots.push_back(root->name);
+        EXPECT_EQ(roots, children ? std::vector<std::string>({"holder", "late"}) : std::vector<std::string>({"late"}))
+            << (children ? "children" : "roots");
+        if (children) EXPECT_EQ(holder->childCount(), 0);
+        local.RunStarts();
+        calls.clear();
+        local.RunUpdate();
+        EXPECT_EQ(calls, std::vector<std::string>({"s.update"}));
+    }
+}
+
+TEST_F(HookFixture, TearingDownASceneDestroysWhatItsLastHooksMake) {
+    {
+        Scene local;
+        local.CreateObject("a").AddComponent<RootMaker>();
+        local.CreateObject("b").AddComponent<Recorder>().label = "b";
+        local.RunStarts();
+        calls.clear();
+    }
+    // The root made while tearing down is destroyed in turn, after the roots that were there.
+    EXPECT_EQ(calls, std::vector<std::string>({"b.disable", "b.destroy", "s.create", "s.enable", "s.disable", "s.destroy"}));
 }
 
 TEST_F(HookFixture, InstantiateRemapsInTreeReferencesOnly) {
