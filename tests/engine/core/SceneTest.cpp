@@ -268,7 +268,9 @@ TEST_F(HookFixture, EveryEntryOfAListDestroyedAtOnceLeavesWhatTheHooksAdded) {
         for (const auto& root : local.roots()) roots.push_back(root->name);
         EXPECT_EQ(roots, children ? std::vector<std::string>({"holder", "late"}) : std::vector<std::string>({"late"}))
             << (children ? "children" : "roots");
-        if (children) EXPECT_EQ(holder->childCount(), 0);
+        if (children) {
+            EXPECT_EQ(holder->childCount(), 0);
+        }
         local.RunStarts();
         calls.clear();
         local.RunUpdate();
