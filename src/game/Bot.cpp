@@ -112,7 +112,7 @@ float ClearWay(engine::Vector3 from, float to, float late, float horizon) {
 
 Bot::Bot(std::optional<HumanHand::Pace> human, std::uint32_t seed) : finger_(std::make_unique<ScreenFinger>()) {
     if (human)
-        hand_ = std::make_unique<HumanHand>(*finger_, *human, seed);
+        hand_ = std::make_unique<HumanHand>(*finger_, *human, seed, HumanHand::Spread::Person());
     else
         hand_ = std::make_unique<PerfectHand>(*finger_);
 }

@@ -62,9 +62,10 @@ TEST(HideNSeekScenario, StandingStillIsSeenAndLoses) {
 TEST(HideNSeekScenario, TheBotPlaysEveryLevelInOrderAndNextAfterTheLastStartsTheFirst) {
     const std::size_t levels = ShippedKinds().size();
     ASSERT_GT(levels, 1u);
-    // The perfect bot, and the model of a quick person (which wins every level with this seed).
+    // The perfect bot, and the human model with the first seed whose person wins every level in a
+    // row (most people lose one of the later levels on the way).
     for (const std::vector<std::string>& bot :
-         {std::vector<std::string>{"--autoplay"}, std::vector<std::string>{"--autoplay", "human", "--seed", "3"}}) {
+         {std::vector<std::string>{"--autoplay"}, std::vector<std::string>{"--autoplay", "human", "--seed", "5"}}) {
         SCOPED_TRACE(::testing::PrintToString(bot));
         ScenarioRun run;
         run.extraArgs = bot;
