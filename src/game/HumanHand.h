@@ -34,8 +34,8 @@ public:
         float drag = 0.0f;      ///< Each drag's offset from the press point: its length times 1 ± up
                                 ///< to this, and as much of it off to the side.
 
-        /// A person: reaction within ±20 % of the pace's, drags up to 20 % off.
-        static Spread Person() { return {0.2f, 0, 0, 0.0f, 2, 0.2f}; }
+        /// A person: reaction within ±40 % of the pace's, drags up to 25 % off.
+        static Spread Person() { return {0.4f, 0, 0, 0.0f, 2, 0.25f}; }
     };
 
     static constexpr float kAimError = 4.0f;  ///< Largest aim error on each axis (px).

@@ -63,9 +63,9 @@ TEST(HideNSeekScenario, TheBotPlaysEveryLevelInOrderAndNextAfterTheLastStartsThe
     const std::size_t levels = ShippedKinds().size();
     ASSERT_GT(levels, 1u);
     // The perfect bot, and the human model with the first seed whose person wins every level in a
-    // row (most people lose one of the later levels on the way).
+    // row (about half of the people lose one level on the way).
     for (const std::vector<std::string>& bot :
-         {std::vector<std::string>{"--autoplay"}, std::vector<std::string>{"--autoplay", "human", "--seed", "5"}}) {
+         {std::vector<std::string>{"--autoplay"}, std::vector<std::string>{"--autoplay", "human", "--seed", "2"}}) {
         SCOPED_TRACE(::testing::PrintToString(bot));
         ScenarioRun run;
         run.extraArgs = bot;

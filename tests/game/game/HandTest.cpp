@@ -202,14 +202,14 @@ TEST(HandTest, SeedsArePeopleOfTheirOwnReactionAndMoments) {
         EXPECT_LE(reaction, 8) << "seed " << seed;
         reactions.insert(reaction);
         timings.insert(PlayPerson(seed).Frames());
-        // The bot's person: within ±20 %.
+        // The bot's person: within ±40 % too.
         const int person = HumanHand(unused, pace, seed, HumanHand::Spread::Person()).reaction();
-        EXPECT_GE(person, 5) << "seed " << seed;
-        EXPECT_LE(person, 7) << "seed " << seed;
+        EXPECT_GE(person, 4) << "seed " << seed;
+        EXPECT_LE(person, 8) << "seed " << seed;
         people.insert(person);
     }
     EXPECT_GE(reactions.size(), 4u);
-    EXPECT_EQ(people.size(), 3u);
+    EXPECT_GE(people.size(), 4u);
     EXPECT_EQ(timings.size(), 20u);
     // Without a spread the seed only moves the aim: the timing is the pace's.
     RecordingFinger a, b;
