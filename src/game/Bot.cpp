@@ -113,7 +113,7 @@ float ClearWay(engine::Vector3 from, float to, float late, float horizon) {
 
 Bot::Bot(std::optional<HumanHand::Pace> human, std::uint32_t seed) : finger_(std::make_unique<ScreenFinger>()) {
     if (human)
-        hand_ = std::make_unique<HumanHand>(*finger_, *human, seed);
+        hand_ = std::make_unique<HumanHand>(*finger_, *human, seed, HumanHand::Spread::Person());
     else
         hand_ = std::make_unique<PerfectHand>(*finger_);
 }
@@ -193,12 +193,16 @@ Intent Bot::BentPolicy(const BentGameplay& bent) const {
     // Push the balance back towards its balance point, from whichever side it drifts: only the
     // side of the press point counts. A hand that acts late judges where the balance will be
     // by then, from the pushes it has already decided on and the drift (both speeds a player
-    // learns by feel).
+    // learns by feel). A decision then waits a moment before the finger carries it out: a frame
+    // more, in which the push the finger will be holding goes on.
     const ContortAlong& contortion = *bent.spline;
     const float push = 1.0f / (30.0f * contortion.DurationInSecond);
     const float drift = contortion.Rate() < ContortAlong::rateStart ? -push / 5.0f : push / 5.0f;
-    const float rate = contortion.Rate() + push * static_cast<float>(hand_->CommittedSide(Intent::Kind::Push)) +
-                       drift * static_cast<float>(hand_->Lag());
+    const int committed = hand_->CommittedSide(Intent::Kind::Push);
+    const float wait = hand_->Lag() > 0 ? 1.0f : 0.0f;
+    const float rate = contortion.Rate() + push * static_cast<float>(committed) +
+                       drift * (static_cast<float>(hand_->Lag()) + wait) +
+                       push * wait * static_cast<float>((committed > 0) - (committed < 0));
     return Intent(Intent::Kind::Push, rate < ContortAlong::rateStart ? 1 : -1);
 }
 

@@ -28,8 +28,8 @@ class PlayerController;
 /// stops first, `level N (id I): unfinished at frame F` (N counts from 1 in the level list).
 class Bot : public engine::InputSource {
 public:
-    /// The perfect bot, or with `human` the human model playing at that pace with aim errors
-    /// drawn from `seed`.
+    /// The perfect bot, or with `human` the human model: the person `seed` picks around that
+    /// pace (HumanHand::Spread::Person), with their moments and aim errors drawn from it too.
     explicit Bot(std::optional<HumanHand::Pace> human = std::nullopt, std::uint32_t seed = 1);
     ~Bot() override;
 

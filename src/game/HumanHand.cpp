@@ -3,11 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
-HumanHand::HumanHand(Finger& finger, Pace pace, std::uint32_t seed)
-    : Hand(finger), pace_(pace), random_(0x9E3779B97F4A7C15ull ^ seed) {
+HumanHand::HumanHand(Finger& finger, Pace pace, std::uint32_t seed) : HumanHand(finger, pace, seed, Spread{}) {}
+
+HumanHand::HumanHand(Finger& finger, Pace pace, std::uint32_t seed, Spread spread)
+    : Hand(finger), pace_(pace), spread_(spread), random_(0x9E3779B97F4A7C15ull ^ seed) {
     pace_.reaction = std::max(0, pace_.reaction);
     pace_.decide = std::max(1, pace_.decide);
     pace_.press = std::max(1, pace_.press);
+    spread_.reaction = std::clamp(spread_.reaction, 0.0f, 1.0f);
+    spread_.seeing = std::max(0, spread_.seeing);
+    spread_.timing = std::max(0, spread_.timing);
+    spread_.slipFrames = std::max(2, spread_.slipFrames);
+    // The person first: who plays does not depend on what happens in the game.
+    reaction_ = pace_.reaction;
+    if (spread_.reaction > 0.0f && reaction_ > 0)
+        reaction_ = std::max(
+            0, static_cast<int>(std::lround(static_cast<float>(reaction_) * (1.0f + Next() * spread_.reaction))));
 }
 
 int HumanHand::FramesOf(int ms) {
@@ -15,33 +26,65 @@ int HumanHand::FramesOf(int ms) {
     return ms <= 0 ? 0 : (ms * 30 + 999) / 1000;
 }
 
+float HumanHand::Next() {
+    // splitmix64: the same person and moments for a seed on every machine and library.
+    std::uint64_t z = (random_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return static_cast<float>(static_cast<double>(z >> 11) / 9007199254740992.0) * 2.0f - 1.0f;
+}
+
+int HumanHand::Between(int lo, int hi) {
+    // No draw when there is no choice, so a hand without spread plays as it always has.
+    if (hi <= lo) return lo;
+    const int span = hi - lo + 1;
+    return lo + std::min(span - 1, static_cast<int>((Next() + 1.0f) * 0.5f * static_cast<float>(span)));
+}
+
+bool HumanHand::Chance(float p) { return p > 0.0f && (Next() + 1.0f) * 0.5f < p; }
+
+Intent HumanHand::Seen(int ago) const {
+    const int size = static_cast<int>(sights_.size());
+    return ago >= 0 && ago < size ? sights_[static_cast<std::size_t>(size - 1 - ago)] : Intent{};
+}
+
 engine::Vector2 HumanHand::Aim(engine::Vector2 target) {
-    // splitmix64: the same errors for a seed on every machine and library.
-    auto next = [this] {
-        std::uint64_t z = (random_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        z ^= z >> 31;
-        return static_cast<float>(static_cast<double>(z >> 11) / 9007199254740992.0) * 2.0f - 1.0f;
-    };
-    float dx = next() * kAimError;
-    float dy = next() * kAimError;
+    float dx = Next() * kAimError;
+    float dy = Next() * kAimError;
     return target + engine::Vector2(std::round(dx), std::round(dy));
 }
 
+engine::Vector2 HumanHand::Drag(engine::Vector2 target) {
+    // A drag by feel: too far or not far enough, and a little askew.
+    const engine::Vector2 offset = target - Base();
+    if (spread_.drag <= 0.0f || offset == engine::Vector2(0.0f)) return target;
+    const float length = 1.0f + Next() * spread_.drag;
+    const float askew = Next() * spread_.drag;
+    return Base() + length * offset + askew * engine::Vector2(-offset.y, offset.x);
+}
+
 int HumanHand::CommittedSide(Intent::Kind kind) const {
-    // Frames lastFrame_ + 1 ... + reaction see the intents held in sights_ after the oldest, and
-    // decide on them on the decision schedule.
+    // Frames lastFrame_ + 1 ... + reaction decide, on the decision schedule, on intents already
+    // seen, and the finger follows the decisions as fast as its holds let it: a person knows
+    // what their finger is doing and how long it has yet to hold. The moments' jitter and
+    // slips still to come are not foreseen.
     int sum = 0;
     Intent plan = plan_;
     int next = nextDecision_;
-    for (int j = 1; j <= pace_.reaction && j < static_cast<int>(sights_.size()); ++j) {
+    int held = down() && pressKind_ == kind ? (aimedAt_.x > Base().x ? 1 : aimedAt_.x < Base().x ? -1 : 0) : 0;
+    int change = nextChange_;
+    for (int j = 1; j <= reaction_; ++j) {
         const int frame = lastFrame_ + j;
         if (frame >= next) {
-            plan = sights_[static_cast<std::size_t>(j)];
+            plan = Seen(reaction_ - j);
             next = frame + pace_.decide;
         }
-        if (plan.kind == kind) sum += plan.side;
+        if (frame >= change && plan.kind == kind && plan.side != held) {
+            held = plan.side;
+            change = frame + pace_.press;
+        }
+        sum += held;
     }
     return sum;
 }
@@ -49,18 +92,27 @@ int HumanHand::CommittedSide(Intent::Kind kind) const {
 void HumanHand::Act(const Intent& intent, int frame) {
     lastFrame_ = frame;
     sights_.push_back(intent);
-    if (static_cast<int>(sights_.size()) > pace_.reaction + 1) sights_.pop_front();
-    const Intent sight = static_cast<int>(sights_.size()) == pace_.reaction + 1 ? sights_.front() : Intent{};
+    while (static_cast<int>(sights_.size()) > reaction_ + spread_.seeing + 1) sights_.pop_front();
+    const Intent sight = Seen(reaction_);
     // A tap the policy meant is a single frame's wish; a person who saw it does not forget it
     // just because it fell between two decisions.
     if (sight.kind == Intent::Kind::Click) pendingClick_ = sight;
     if (frame >= nextDecision_) {
-        plan_ = pendingClick_ ? *pendingClick_ : sight;
-        pendingClick_.reset();
-        nextDecision_ = frame + pace_.decide;
+        if (Chance(spread_.slip)) {
+            // Looking elsewhere for a moment: the decision comes late, on what is seen by then.
+            nextDecision_ = frame + Between(2, spread_.slipFrames);
+        } else {
+            const int ago = std::max(0, reaction_ + Between(-spread_.seeing, spread_.seeing));
+            plan_ = pendingClick_ ? *pendingClick_ : Seen(ago);
+            pendingClick_.reset();
+            nextDecision_ = frame + pace_.decide;
+        }
     }
     if (frame < nextChange_) return;
-    if (Step()) nextChange_ = frame + pace_.press;
+    if (!Step()) return;
+    nextChange_ = frame + pace_.press + Between(0, spread_.timing);
+    // Now and then a change is held too long, and the next one comes late.
+    if (Chance(spread_.slip)) nextChange_ += Between(2, spread_.slipFrames);
 }
 
 bool HumanHand::Step() {
@@ -106,6 +158,6 @@ bool HumanHand::Step() {
     engine::Vector2 target = Target(plan_);
     if (target == aimedAt_) return false;
     aimedAt_ = target;
-    MoveTo(Aim(target));
+    MoveTo(Aim(Drag(target)));
     return true;
 }

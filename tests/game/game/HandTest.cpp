@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,4 +159,93 @@ TEST(HandTest, TheHumanHandCommitsToWhatItHasDecided) {
     PerfectHand perfect(other);
     Play(perfect, other, 20, [](int) { return kPushRight; });
     EXPECT_EQ(perfect.CommittedSide(Intent::Kind::Push), 0);
+}
+
+namespace {
+
+/// A person of wide spread: every way a person's moments vary, and a reaction within ±40 %.
+const HumanHand::Spread kWide{0.4f, 1, 2, 0.04f, 8, 0.25f};
+
+/// What a person with `seed` does over 300 frames of a wish that flips side every 7 frames.
+RecordingFinger PlayPerson(std::uint32_t seed, HumanHand::Pace pace = {}) {
+    RecordingFinger finger;
+    HumanHand hand(finger, pace, seed, kWide);
+    Play(hand, finger, 300, [](int f) { return (f / 7) % 2 ? kPushLeft : kPushRight; });
+    return finger;
+}
+
+}  // namespace
+
+TEST(HandTest, ASeedIsOnePersonAndTheSameRunEveryTime) {
+    for (std::uint32_t seed : {1u, 3u, 20u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const RecordingFinger first = PlayPerson(seed);
+        const RecordingFinger again = PlayPerson(seed);
+        EXPECT_EQ(again.Frames(), first.Frames());
+        EXPECT_EQ(again.Whats(), first.Whats());
+        ASSERT_EQ(again.actions.size(), first.actions.size());
+        for (std::size_t i = 0; i < first.actions.size(); ++i) EXPECT_EQ(again.actions[i].at, first.actions[i].at);
+    }
+}
+
+TEST(HandTest, SeedsArePeopleOfTheirOwnReactionAndMoments) {
+    // Twenty seeds: their reactions spread around the pace's but stay within 40 % of it, and no
+    // two of them play the same wishes at the same frames.
+    const HumanHand::Pace pace;  // 6 frames of reaction
+    std::set<int> reactions;
+    std::set<std::vector<int>> timings;
+    RecordingFinger unused;
+    std::set<int> people;
+    for (std::uint32_t seed = 1; seed <= 20; ++seed) {
+        const int reaction = HumanHand(unused, pace, seed, kWide).reaction();
+        EXPECT_GE(reaction, 4) << "seed " << seed;
+        EXPECT_LE(reaction, 8) << "seed " << seed;
+        reactions.insert(reaction);
+        timings.insert(PlayPerson(seed).Frames());
+        // The bot's person: within ±40 % too.
+        const int person = HumanHand(unused, pace, seed, HumanHand::Spread::Person()).reaction();
+        EXPECT_GE(person, 4) << "seed " << seed;
+        EXPECT_LE(person, 8) << "seed " << seed;
+        people.insert(person);
+    }
+    EXPECT_GE(reactions.size(), 4u);
+    EXPECT_GE(people.size(), 4u);
+    EXPECT_EQ(timings.size(), 20u);
+    // Without a spread the seed only moves the aim: the timing is the pace's.
+    RecordingFinger a, b;
+    HumanHand exact3(a, pace, 3), exact4(b, pace, 4);
+    EXPECT_EQ(exact3.reaction(), 6);
+    Play(exact3, a, 100, [](int f) { return (f / 7) % 2 ? kPushLeft : kPushRight; });
+    Play(exact4, b, 100, [](int f) { return (f / 7) % 2 ? kPushLeft : kPushRight; });
+    EXPECT_EQ(a.Frames(), b.Frames());
+}
+
+TEST(HandTest, APersonsMomentsStayWithinTheSpread) {
+    // The wish turns once, at frame 100, after a long steady push. Each seed's finger turns
+    // after its own reaction, give or take the sight's jitter, a decision and a slip or two, never
+    // before it could have seen the turn; and its drag lands on the wished side, off by no more
+    // than the drag error and the aim error.
+    const HumanHand::Pace pace;
+    const HumanHand::Spread spread = kWide;
+    const Vector2 meant = Hand::Target(kPushLeft) - Hand::Base();
+    std::set<int> turns;
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RecordingFinger finger;
+        HumanHand hand(finger, pace, seed, spread);
+        Play(hand, finger, 160, [](int f) { return f < 100 ? kPushRight : kPushLeft; });
+        const auto turn = std::find_if(finger.actions.begin(), finger.actions.end(),
+                                       [](const RecordingFinger::Action& a) { return a.frame >= 100; });
+        ASSERT_NE(turn, finger.actions.end());
+        EXPECT_EQ(turn->what, "move");
+        const int late = turn->frame - 100;
+        EXPECT_GE(late, hand.reaction() - spread.seeing);
+        EXPECT_LE(late, hand.reaction() + spread.seeing + pace.decide + 2 * spread.slipFrames);
+        turns.insert(late);
+        const Vector2 off = turn->at - Hand::Base();
+        EXPECT_LT(off.x, 0.0f);
+        EXPECT_LE(std::abs(off.x - meant.x), spread.drag * std::abs(meant.x) + HumanHand::kAimError + 0.01f);
+        EXPECT_LE(std::abs(off.y - meant.y), spread.drag * std::abs(meant.x) + HumanHand::kAimError + 0.01f);
+    }
+    EXPECT_GE(turns.size(), 5u);  // the moments differ from seed to seed
 }
