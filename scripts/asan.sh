@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
 # The sanitizer pass: the unit and scenario tests built with address and undefined-behaviour
-# sanitizers (the `asan` preset, in build-asan/). Measured on 2 cores it costs 53 CPU-minutes of
-# build and 8 of tests, which with the rest of the test command comes too close to CI's 90
-# minutes, so it runs only when asked: CONTORT_ASAN=1 (and then needs 8 or more cores to fit
-# CI's time, unless CONTORT_ASAN=force).
+# sanitizers (the `asan` preset, in build-asan/). It costs about 53 CPU-minutes of build and 8 of
+# tests, so it runs whenever the machine has the cores to fit it in CI's 90 minutes beside the rest
+# of the test command (8 or more: about 8 minutes there), and is skipped with a line saying so on
+# fewer. CONTORT_ASAN=0 skips it anywhere, CONTORT_ASAN=force runs it anywhere.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cores="$(nproc 2>/dev/null || echo 2)"
 case "${CONTORT_ASAN:-}" in
   force) ;;
-  1) if [ "$cores" -lt 8 ]; then
+  0) echo "asan: skipped (CONTORT_ASAN=0)"
+     exit 0 ;;
+  *) if [ "$cores" -lt 8 ]; then
        echo "asan: skipped, $cores cores here and the pass needs 8 to fit the time (CONTORT_ASAN=force runs it anyway)"
        exit 0
      fi ;;
-  *) echo "asan: skipped (about half an hour on 2 cores; CONTORT_ASAN=1 runs the sanitizer pass)"
-     exit 0 ;;
 esac
 cd "$here"
 if [ ! -f build-asan/CMakeCache.txt ]; then cmake --preset asan >/dev/null; fi
