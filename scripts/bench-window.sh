@@ -6,18 +6,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bench="${CONTORT_BUILD_DIR:-$here/build}/bench/contort_bench"
 [ -x "$bench" ] || { echo "bench-window: build first (scripts/build.sh): no $bench" >&2; exit 1; }
-xvfb_pid=""
-cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
-trap cleanup EXIT
-for n in $(seq 130 170); do
-  if [ ! -e "/tmp/.X$n-lock" ]; then
-    Xvfb ":$n" -screen 0 720x1280x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-    break
-  fi
-done
-[ -n "$xvfb_pid" ] || { echo "bench-window: no free display number for Xvfb" >&2; exit 1; }
+. "$here/scripts/virtual-display.sh"
+start_virtual_display 130 170 || { echo "bench-window: no free display number for Xvfb" >&2; exit 1; }
 export SDL_AUDIODRIVER=dummy
 "$bench" --benchmark_filter='BM_WindowFrame' "$@"

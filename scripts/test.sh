@@ -8,20 +8,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${CONTORT_BUILD_DIR:-$here/build}"
 
 export SDL_AUDIODRIVER=dummy
-xvfb_pid=""
-cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
-trap cleanup EXIT
-if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then
-  for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X$n-lock" ]; then
-      Xvfb ":$n" -screen 0 720x1280x24 -nolisten tcp >/dev/null 2>&1 &
-      xvfb_pid=$!
-      export DISPLAY=":$n"
-      for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-      break
-    fi
-  done
-fi
+. "$here/scripts/virtual-display.sh"
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1; then start_virtual_display 90 120 || true; fi
 
 jobs="$(nproc 2>/dev/null || echo 2)"
 cd "$build"
