@@ -1537,9 +1537,8 @@ bool RefuseWrite(std::string* err, const std::string&, const std::vector<unsigne
 
 // Relative names inside a document are refused before the reader touches the file system, so the
 // message can say which one.
-bool CheckUris(const std::string& file, const std::string& text, const std::string& baseDir, const std::string& root,
+bool CheckUris(const std::string& file, const nlohmann::json& doc, const std::string& baseDir, const std::string& root,
                std::string& error) {
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (!doc.is_object()) return true;  // the reader reports what is wrong with it
     for (const char* list : {"buffers", "images"}) {
         auto it = doc.find(list);
@@ -1650,12 +1649,13 @@ private:
     std::string file_;
 };
 
-bool CheckNumbers(const std::string& file, const std::string& text, std::string& error) {
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+// `doc` is `text` parsed (discarded when the text is not valid JSON).
+bool CheckNumbers(const std::string& file, const std::string& text, const nlohmann::json& doc, std::string& error) {
     if (doc.is_discarded()) {
         // A number beyond a double is placed in the file; other broken text the reader reports.
         std::string why;
-        if (!JsonText::Parse(text, file, doc, why) && why.find(": not valid JSON") == std::string::npos) {
+        nlohmann::json ignored;
+        if (!JsonText::Parse(text, file, ignored, why) && why.find(": not valid JSON") == std::string::npos) {
             error = why;
             return false;
         }
@@ -1732,12 +1732,13 @@ bool LoadDocument(std::string text, std::vector<unsigned char>* chunk, const std
         std::string baseDir = fs::path(path).parent_path().string();
         if (baseDir.empty()) baseDir = ".";
         FileGuard guard{root.empty() ? baseDir : root, {}};
+        // The document is parsed once here for the checks below; the glTF reader parses it again.
+        nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
         if (!chunk) {
-            if (!CheckUris(path, text, baseDir, guard.root, error)) return false;
+            if (!CheckUris(path, doc, baseDir, guard.root, error)) return false;
         } else if (!chunk->empty()) {
             // Buffer 0 without a name is the binary chunk: named here, the reader asks for it by
             // that name and takes the bytes over instead of copying them.
-            nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
             auto buffers = doc.is_object() ? doc.find("buffers") : doc.end();
             if (doc.is_object() && buffers != doc.end() && buffers->is_array() && !buffers->empty() &&
                 (*buffers)[0].is_object() && !(*buffers)[0].contains("uri")) {
@@ -1756,7 +1757,8 @@ bool LoadDocument(std::string text, std::vector<unsigned char>* chunk, const std
                 }
             }
         }
-        if (!CheckNumbers(path, text, error)) return false;
+        if (!CheckNumbers(path, text, doc, error)) return false;
+        doc = nlohmann::json();  // freed before the reader builds its own
 
         tinygltf::TinyGLTF loader;
         loader.SetImageLoader(&KeepImageBytes, nullptr);
