@@ -71,6 +71,14 @@ const char* TypeName(int type) {
     }
 }
 
+// The bytes of one buffer of the file. A .glb's binary chunk is read by the loader itself, so the
+// glTF reader's copy of buffer 0 may be a stand-in; the bytes are looked up here.
+struct BufferBytes {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+};
+using Buffers = std::vector<BufferBytes>;
+
 // Where an accessor's elements lie in its buffer, checked to stay inside it.
 struct ElementRange {
     const unsigned char* first = nullptr;  // null: no buffer view, every value is zero
@@ -83,32 +91,32 @@ struct ElementRange {
 
 // Finds `count` tightly packed elements of `elementSize` bytes at `offset` in buffer view `view`,
 // checked to stay inside the view and its buffer (sums and products checked before they form).
-bool PackedRange(const Model& model, int view, int offset, std::size_t elementSize, std::size_t count,
+bool PackedRange(const Model& model, const Buffers& buffers, int view, int offset, std::size_t elementSize, std::size_t count,
                  const unsigned char*& first, std::string& problem) {
     if (view < 0 || view >= static_cast<int>(model.bufferViews.size())) {
         problem = "buffer view " + std::to_string(view) + " does not exist";
         return false;
     }
     const tinygltf::BufferView& v = model.bufferViews[static_cast<std::size_t>(view)];
-    if (v.buffer < 0 || v.buffer >= static_cast<int>(model.buffers.size())) {
+    if (v.buffer < 0 || v.buffer >= static_cast<int>(buffers.size())) {
         problem = "buffer " + std::to_string(v.buffer) + " does not exist";
         return false;
     }
-    const std::vector<unsigned char>& data = model.buffers[static_cast<std::size_t>(v.buffer)].data;
-    if (offset < 0 || v.byteOffset > data.size() || v.byteLength > data.size() - v.byteOffset ||
+    const BufferBytes& data = buffers[static_cast<std::size_t>(v.buffer)];
+    if (offset < 0 || v.byteOffset > data.size || v.byteLength > data.size - v.byteOffset ||
         static_cast<std::size_t>(offset) > v.byteLength ||
         count > (v.byteLength - static_cast<std::size_t>(offset)) / elementSize) {
         problem = "reads past the end of its buffer view or buffer";
         return false;
     }
-    first = data.data() + v.byteOffset + static_cast<std::size_t>(offset);
+    first = data.data + v.byteOffset + static_cast<std::size_t>(offset);
     return true;
 }
 
 // Validates accessor `index` as `type` (SCALAR, VEC3, ...). Sums and products are checked before
 // they are formed, so offsets near the top of the size range cannot wrap round into the buffer.
 // A sparse accessor's base values are located here; Reader::Locate lays its replacements over them.
-bool LocateBase(const Model& model, int index, int type, ElementRange& out, std::string& problem) {
+bool LocateBase(const Model& model, const Buffers& buffers, int index, int type, ElementRange& out, std::string& problem) {
     if (index < 0 || index >= static_cast<int>(model.accessors.size())) {
         problem = "accessor " + std::to_string(index) + " does not exist";
         return false;
@@ -140,22 +148,22 @@ bool LocateBase(const Model& model, int index, int type, ElementRange& out, std:
         return false;
     }
     const tinygltf::BufferView& view = model.bufferViews[static_cast<std::size_t>(acc.bufferView)];
-    if (view.buffer < 0 || view.buffer >= static_cast<int>(model.buffers.size())) {
+    if (view.buffer < 0 || view.buffer >= static_cast<int>(buffers.size())) {
         problem = where + "buffer " + std::to_string(view.buffer) + " does not exist";
         return false;
     }
-    const std::vector<unsigned char>& data = model.buffers[static_cast<std::size_t>(view.buffer)].data;
+    const BufferBytes& data = buffers[static_cast<std::size_t>(view.buffer)];
     const std::size_t elementSize = static_cast<std::size_t>(components) * static_cast<std::size_t>(componentSize);
     const std::size_t stride = view.byteStride ? view.byteStride : elementSize;
     const auto outside = [&] {
         problem = where + "reads past the end of its buffer view or buffer";
         return false;
     };
-    if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset) return outside();
+    if (view.byteOffset > data.size || view.byteLength > data.size - view.byteOffset) return outside();
     if (acc.byteOffset > view.byteLength || stride < elementSize) return outside();
     const std::size_t room = view.byteLength - acc.byteOffset;
     if (room < elementSize || (acc.count - 1) > (room - elementSize) / stride) return outside();
-    out.first = data.data() + view.byteOffset + acc.byteOffset;
+    out.first = data.data + view.byteOffset + acc.byteOffset;
     out.stride = stride;
     return true;
 }
@@ -593,8 +601,12 @@ struct PrimitiveData {
 
 class Reader {
 public:
-    Reader(const Model& model, std::string file, std::string baseDir, std::string root)
-        : model_(model), file_(std::move(file)), baseDir_(std::move(baseDir)), root_(std::move(root)) {}
+    /// `chunk`, when given, holds the bytes of buffer 0 in place of the reader's copy.
+    Reader(const Model& model, std::string file, std::string baseDir, std::string root, const BufferBytes* chunk = nullptr)
+        : model_(model), file_(std::move(file)), baseDir_(std::move(baseDir)), root_(std::move(root)) {
+        for (const tinygltf::Buffer& b : model.buffers) buffers_.push_back({b.data.data(), b.data.size()});
+        if (chunk && !buffers_.empty()) buffers_[0] = *chunk;
+    }
 
     std::string error;
 
@@ -607,7 +619,7 @@ public:
     // Locates accessor `index` as `type`. A sparse accessor is made dense once: its base values
     // (or zeros) with the listed elements replaced, every part bounds-checked like a dense one.
     bool Locate(int index, int type, ElementRange& out, std::string& problem) {
-        if (!LocateBase(model_, index, type, out, problem)) return false;
+        if (!LocateBase(model_, buffers_, index, type, out, problem)) return false;
         const Accessor& acc = model_.accessors[static_cast<std::size_t>(index)];
         if (!acc.sparse.isSparse) return true;
         auto [slot, fresh] = dense_.try_emplace(index);
@@ -635,11 +647,11 @@ public:
             const unsigned char* values = nullptr;
             std::string part;
             const std::size_t n = static_cast<std::size_t>(count);
-            if (!PackedRange(model_, acc.sparse.indices.bufferView, acc.sparse.indices.byteOffset, static_cast<std::size_t>(indexSize), n,
+            if (!PackedRange(model_, buffers_, acc.sparse.indices.bufferView, acc.sparse.indices.byteOffset, static_cast<std::size_t>(indexSize), n,
                              indices, part)) {
                 return fail("indices: " + part);
             }
-            if (!PackedRange(model_, acc.sparse.values.bufferView, acc.sparse.values.byteOffset, elementSize, n, values, part)) {
+            if (!PackedRange(model_, buffers_, acc.sparse.values.bufferView, acc.sparse.values.byteOffset, elementSize, n, values, part)) {
                 return fail("values: " + part);
             }
             dense.assign(out.count * elementSize, 0);
@@ -816,15 +828,14 @@ private:
                 return Fail(where, "buffer view " + std::to_string(image.bufferView) + " does not exist");
             }
             const tinygltf::BufferView& view = model_.bufferViews[static_cast<std::size_t>(image.bufferView)];
-            if (view.buffer < 0 || view.buffer >= static_cast<int>(model_.buffers.size())) {
+            if (view.buffer < 0 || view.buffer >= static_cast<int>(buffers_.size())) {
                 return Fail(where, "buffer " + std::to_string(view.buffer) + " does not exist");
             }
-            const auto& data = model_.buffers[static_cast<std::size_t>(view.buffer)].data;
-            if (view.byteOffset > data.size() || view.byteLength > data.size() - view.byteOffset) {
+            const BufferBytes& data = buffers_[static_cast<std::size_t>(view.buffer)];
+            if (view.byteOffset > data.size || view.byteLength > data.size - view.byteOffset) {
                 return Fail(where, "reads past the end of its buffer view or buffer");
             }
-            bytes.assign(data.begin() + static_cast<std::ptrdiff_t>(view.byteOffset),
-                         data.begin() + static_cast<std::ptrdiff_t>(view.byteOffset + view.byteLength));
+            bytes.assign(data.data + view.byteOffset, data.data + view.byteOffset + view.byteLength);
             return true;
         }
         if (!image.image.empty()) {  // a data URI, decoded by the reader
@@ -1459,6 +1470,7 @@ private:
     }
 
     const Model& model_;
+    Buffers buffers_;  // bytes of each buffer, by buffer index
     std::string file_;
     std::string baseDir_;
     std::string root_;
@@ -1537,9 +1549,8 @@ bool RefuseWrite(std::string* err, const std::string&, const std::vector<unsigne
 
 // Relative names inside a document are refused before the reader touches the file system, so the
 // message can say which one.
-bool CheckUris(const std::string& file, const std::string& text, const std::string& baseDir, const std::string& root,
+bool CheckUris(const std::string& file, const nlohmann::json& doc, const std::string& baseDir, const std::string& root,
                std::string& error) {
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (!doc.is_object()) return true;  // the reader reports what is wrong with it
     for (const char* list : {"buffers", "images"}) {
         auto it = doc.find(list);
@@ -1650,12 +1661,13 @@ private:
     std::string file_;
 };
 
-bool CheckNumbers(const std::string& file, const std::string& text, std::string& error) {
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+// `doc` is `text` parsed (discarded when the text is not valid JSON).
+bool CheckNumbers(const std::string& file, const std::string& text, const nlohmann::json& doc, std::string& error) {
     if (doc.is_discarded()) {
         // A number beyond a double is placed in the file; other broken text the reader reports.
         std::string why;
-        if (!JsonText::Parse(text, file, doc, why) && why.find(": not valid JSON") == std::string::npos) {
+        nlohmann::json ignored;
+        if (!JsonText::Parse(text, file, ignored, why) && why.find(": not valid JSON") == std::string::npos) {
             error = why;
             return false;
         }
@@ -1673,10 +1685,12 @@ bool CheckNumbers(const std::string& file, const std::string& text, std::string&
 
 namespace {
 
-// A .glb taken apart: its JSON text and its binary chunk (empty when it has none).
+// A .glb taken apart: its JSON text and its binary chunk (none when binSize is 0). The chunk's
+// storage is read into as it is, with no zero-filling first.
 struct GlbChunks {
     std::string json;
-    std::vector<unsigned char> bin;
+    std::unique_ptr<unsigned char[]> bin;
+    std::size_t binSize = 0;
 };
 
 // Reads the chunks of a .glb of `total` bytes through `read(destination, bytes)`, which takes the
@@ -1718,45 +1732,66 @@ bool SplitGlb(std::size_t total, Read read, GlbChunks& out, std::string& problem
         problem = "the second chunk is not a binary chunk inside the file";
         return false;
     }
-    out.bin.resize(binLength);
-    if (!read(out.bin.data(), binLength)) {
+    out.bin.reset(new unsigned char[binLength]);
+    out.binSize = binLength;
+    if (!read(out.bin.get(), binLength)) {
         problem = "the binary chunk cannot be read";
         return false;
     }
     return true;
 }
 
-bool LoadDocument(std::string text, std::vector<unsigned char>* chunk, const std::string& path, GltfModel& model,
+// `chunk` is a .glb's binary chunk (null for a .gltf).
+bool LoadDocument(std::string text, const BufferBytes* chunk, const std::string& path, GltfModel& model,
                   std::string& error, const std::string& root) {
     try {
         std::string baseDir = fs::path(path).parent_path().string();
         if (baseDir.empty()) baseDir = ".";
         FileGuard guard{root.empty() ? baseDir : root, {}};
+        BufferBytes bufferZero;
+        std::vector<unsigned char> handedOver;  // what the glTF reader takes as buffer 0
+        bool readFromChunk = false;
+        // The document is parsed once here for the checks below; the glTF reader parses it again.
+        nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
         if (!chunk) {
-            if (!CheckUris(path, text, baseDir, guard.root, error)) return false;
-        } else if (!chunk->empty()) {
+            if (!CheckUris(path, doc, baseDir, guard.root, error)) return false;
+        } else if (chunk->size > 0) {
             // Buffer 0 without a name is the binary chunk: named here, the reader asks for it by
-            // that name and takes the bytes over instead of copying them.
-            nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+            // that name. It gets a one-byte stand-in and the model is read from the chunk itself,
+            // unless an image lies in a buffer view (the reader hands those bytes to the image
+            // loader): then it gets the chunk's bytes.
             auto buffers = doc.is_object() ? doc.find("buffers") : doc.end();
             if (doc.is_object() && buffers != doc.end() && buffers->is_array() && !buffers->empty() &&
                 (*buffers)[0].is_object() && !(*buffers)[0].contains("uri")) {
                 nlohmann::json& first = (*buffers)[0];
                 const auto bytes = first.find("byteLength");
                 if (bytes != first.end() && bytes->is_number_unsigned()) {
-                    if (bytes->get<std::uint64_t>() > chunk->size()) {
+                    if (bytes->get<std::uint64_t>() > chunk->size) {
                         error = path + ": buffers[0].byteLength " + std::to_string(bytes->get<std::uint64_t>()) +
-                                " is more than the " + std::to_string(chunk->size()) + " bytes of the binary chunk";
+                                " is more than the " + std::to_string(chunk->size) + " bytes of the binary chunk";
                         return false;
                     }
-                    chunk->resize(static_cast<std::size_t>(bytes->get<std::uint64_t>()));  // the chunk's padding goes
+                    bufferZero = {chunk->data, static_cast<std::size_t>(bytes->get<std::uint64_t>())};  // the chunk's padding goes
+                    bool imageInView = false;
+                    const auto images = doc.find("images");
+                    if (images != doc.end() && images->is_array()) {
+                        for (const auto& image : *images) imageInView |= image.is_object() && image.contains("bufferView");
+                    }
+                    if (imageInView || bufferZero.size == 0) {
+                        handedOver.assign(bufferZero.data, bufferZero.data + bufferZero.size);
+                    } else {
+                        handedOver.assign(1, 0);
+                        first["byteLength"] = 1;
+                        readFromChunk = true;
+                    }
                     first["uri"] = kBinaryChunk;
-                    guard.chunk = chunk;
+                    guard.chunk = &handedOver;
                     text = doc.dump();
                 }
             }
         }
-        if (!CheckNumbers(path, text, error)) return false;
+        if (!CheckNumbers(path, text, doc, error)) return false;
+        doc = nlohmann::json();  // freed before the reader builds its own
 
         tinygltf::TinyGLTF loader;
         loader.SetImageLoader(&KeepImageBytes, nullptr);
@@ -1775,7 +1810,7 @@ bool LoadDocument(std::string text, std::vector<unsigned char>* chunk, const std
             error = path + ": not a readable glTF file (" + (err.empty() ? std::string("unknown error") : err) + ")";
             return false;
         }
-        Reader reader(gltf, path, baseDir, guard.root);
+        Reader reader(gltf, path, baseDir, guard.root, readFromChunk ? &bufferZero : nullptr);
         GltfModel result;
         if (!reader.ReadModel(result)) {
             error = reader.error;
@@ -1826,7 +1861,8 @@ bool GltfLoader::Load(const std::string& path, GltfModel& model, std::string& er
             error = path + ": not a readable glTF file (" + problem + ")";
             return false;
         }
-        return LoadDocument(std::move(chunks.json), &chunks.bin, path, model, error, root);
+        const BufferBytes bin{chunks.bin.get(), chunks.binSize};
+        return LoadDocument(std::move(chunks.json), &bin, path, model, error, root);
     }
     std::string text(count, '\0');
     std::memcpy(text.data(), magic, std::min<std::size_t>(count, 4));
@@ -1853,7 +1889,8 @@ bool GltfLoader::LoadFromMemory(const std::vector<unsigned char>& bytes, const s
             error = path + ": not a readable glTF file (" + problem + ")";
             return false;
         }
-        return LoadDocument(std::move(chunks.json), &chunks.bin, path, model, error, root);
+        const BufferBytes bin{chunks.bin.get(), chunks.binSize};
+        return LoadDocument(std::move(chunks.json), &bin, path, model, error, root);
     }
     return LoadDocument(std::string(bytes.begin(), bytes.end()), nullptr, path, model, error, root);
 }
