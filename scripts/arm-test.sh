@@ -8,19 +8,8 @@ build="${CONTORT_ARM_TEST_BUILD_DIR:-$here/build-arm-tests}"
 jobs="${CONTORT_ARM_TEST_JOBS:-4}"
 
 "$here/scripts/deps.sh"
-missing=()
-for p in g++-aarch64-linux-gnu qemu-user; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then missing+=("$p"); fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  echo "arm-test.sh: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q || { echo "arm-test.sh: cannot reach the package archive" >&2; exit 3; }
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" ||
-    { echo "arm-test.sh: cannot install ${missing[*]}" >&2; exit 3; }
-fi
+. "$here/scripts/install-missing.sh"
+install_missing arm-test.sh g++-aarch64-linux-gnu qemu-user
 
 mkdir -p "$build"
 cat >"$build/aarch64.cmake" <<'TOOLCHAIN'

@@ -7,19 +7,8 @@ build="${CONTORT_WASM_TEST_BUILD_DIR:-$here/build-wasm-tests}"
 jobs="${CONTORT_WASM_TEST_JOBS:-4}"
 
 "$here/scripts/deps.sh"
-missing=()
-for p in emscripten node-acorn binaryen; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then missing+=("$p"); fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  echo "wasm-test.sh: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q || { echo "wasm-test.sh: cannot reach the package archive" >&2; exit 3; }
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" ||
-    { echo "wasm-test.sh: cannot install ${missing[*]}" >&2; exit 3; }
-fi
+. "$here/scripts/install-missing.sh"
+install_missing wasm-test.sh emscripten node-acorn binaryen
 command -v node >/dev/null 2>&1 || { echo "wasm-test.sh: no node to run the tests" >&2; exit 3; }
 # emscripten's optimiser loads acorn from Debian's node module folder.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"

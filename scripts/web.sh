@@ -32,21 +32,8 @@ fi
 
 # --- what the build needs from Debian ------------------------------------------------------
 "$here/scripts/deps.sh"
-packages=(emscripten node-acorn chromium-headless-shell tcl dpkg-dev binaryen)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then missing+=("$p"); fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-  say "installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  # Exit code 3 tells the test command that this machine cannot have the tools at all.
-  "${sudo_cmd[@]}" apt-get update -q || { echo "web.sh: cannot reach the package archive" >&2; exit 3; }
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" ||
-    { echo "web.sh: cannot install ${missing[*]}" >&2; exit 3; }
-fi
+. "$here/scripts/install-missing.sh"
+install_missing web.sh emscripten node-acorn chromium-headless-shell tcl dpkg-dev binaryen
 # emscripten's optimiser loads acorn from Debian's node module folder.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
