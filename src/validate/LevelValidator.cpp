@@ -33,7 +33,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
