@@ -13,7 +13,7 @@ namespace {
 
 using nlohmann::json;
 
-const std::filesystem::path kHere = std::filesystem::path(__FILE__).parent_path();
+const std::filesystem::path kHere = std::filesystem::path(CONTORT_TESTS_DIR) / "scenario";  // this file's folder, wherever the test runs from
 
 std::vector<json> ReadScript(const std::filesystem::path& path) {
     std::vector<json> lines;

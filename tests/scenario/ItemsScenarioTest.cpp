@@ -33,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-const fs::path kHere = fs::path(__FILE__).parent_path();
+const fs::path kHere = fs::path(CONTORT_TESTS_DIR) / "scenario";  // this file's folder, wherever the test runs from
 const fs::path kAssets = CONTORT_DEFAULT_ASSETS;
 
 /// Store folders of this process, each its own (ctest runs the cases side by side as separate

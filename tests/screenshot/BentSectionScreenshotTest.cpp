@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kHere = fs::path(__FILE__).parent_path();
+const fs::path kHere = fs::path(CONTORT_TESTS_DIR) / "screenshot";  // this file's folder, wherever the test runs from
 
 bool IsShirt(engine::Color c) { return c.b > 0.6f && c.b > c.r + 0.35f && c.r < 0.45f; }
 bool IsTrousers(engine::Color c) {

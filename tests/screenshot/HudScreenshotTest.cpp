@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kHere = fs::path(__FILE__).parent_path();
+const fs::path kHere = fs::path(CONTORT_TESTS_DIR) / "screenshot";  // this file's folder, wherever the test runs from
 constexpr int kFrames = 75;
 constexpr float kDuration = 5.0f;  // the section's DurationInSecond: the drift is 1/(5 × this) per second
 
