@@ -33,7 +33,6 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <set>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -592,7 +591,9 @@ void LevelValidator::CheckObstacleRows(const std::vector<Section>& sections, con
             }
             std::vector<Interval> cuts;
             std::vector<const Box*> sliding;
+            bool lowered = false;
             for (std::size_t k = i; k < j; ++k) {
+                lowered = lowered || blockers[k]->lowered;
                 if (blockers[k]->sweep >= 0.0f)
                     sliding.push_back(blockers[k]);
                 else
@@ -618,6 +619,7 @@ void LevelValidator::CheckObstacleRows(const std::vector<Section>& sections, con
                 Problem(s.file, JsonPathOf(*blockers[i]->object, *s.root, s.json),
                         "no way through the obstacle row at z=" + Number(zA + r) + ".." + Number(zB - r) + ": the widest gap is " +
                             Number(widest) + " wide" + (sliding.empty() ? "" : " with its moving cutter at its worst place") +
+                            (lowered ? " with the guillotine's blade at its lowest" : "") +
                             ", the runner needs " + Number(need) + " (its capsule " + Number(2.0f * r) + " and " +
                             Number(kSteeringMargin) + " to steer)");
             i = j;

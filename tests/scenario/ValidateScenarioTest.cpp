@@ -111,6 +111,19 @@ TEST(ValidateScenario, EachBreakIsOneLineNamingFileAndPath) {
              return "Levels/Level00001/Section00.json: /children/" + std::to_string(index) + ": ";
          },
          "with its moving cutter at its worst place"},
+        {"a guillotine whose only open bay is the one its blade falls into",
+         [](ScenarioRun& run) {
+             std::size_t index = 0;
+             Edit(run, "Levels/Level00001/Section00.json", [&](auto& j) {
+                 // Walls close the track beside the left bay (-1.15..-0.05), 1.1 wide while the blade is up.
+                 index = j["children"].size();
+                 j["children"].push_back({{"template", "Templates/Guillotine"}, {"position", {0.0, 0.0, 6.0}}});
+                 j["children"].push_back({{"template", "Templates/Wall"}, {"position", {1.275, 1.1, 6.0}}, {"scale", {2.45, 2.2, 0.1}}});
+                 j["children"].push_back({{"template", "Templates/Wall"}, {"position", {-1.925, 1.1, 6.0}}, {"scale", {1.15, 2.2, 0.1}}});
+             });
+             return "Levels/Level00001/Section00.json: /children/" + std::to_string(index) + ": ";
+         },
+         "with the guillotine's blade at its lowest"},
         {"a removed run-out and end zones",
          [](ScenarioRun& run) {
              Edit(run, "Levels/Level00004/Section04.json", [](auto& j) { j["children"] = nlohmann::json::array(); });
