@@ -276,7 +276,7 @@ bool MirrorInPlace(float* values, std::size_t count, std::size_t width, std::siz
 // Copies `count` (a multiple of 3) unsigned 32-bit indices from `from` into `to` with the second
 // and third corners of every triangle swapped (the mirror into engine space turns triangles
 // round), and returns the largest index: one pass, four triangles (three registers) at a time.
-// Kept out of line: inlined into the large primitive reader its registers spill to the stack.
+// Kept out of line: inlined into the triangle reader its registers spill to the stack.
 __attribute__((noinline)) std::uint32_t CopyTurned(const unsigned char* from, std::size_t count, int* to) {
     Words4 m0 = {0, 0, 0, 0}, m1 = m0, m2 = m0;  // one maximum per register, so they run side by side
     std::size_t i = 0;
@@ -311,6 +311,28 @@ __attribute__((noinline)) std::uint32_t CopyTurned(const unsigned char* from, st
         to[i + 2] = static_cast<int>(t[1]);
     }
     return largest;
+}
+
+// A triangle strip's or fan's corners as a list of triangles, each turned round (second and
+// third corners swapped) by the mirror into engine space.
+std::vector<int> TurnedList(int mode, const std::vector<int>& corners) {
+    const std::size_t m = corners.size();
+    std::vector<int> tris;
+    tris.reserve(m > 2 ? (m - 2) * 3 : 0);
+    auto emit = [&](int a, int b, int c) {
+        tris.push_back(a);
+        tris.push_back(c);
+        tris.push_back(b);
+    };
+    if (mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
+        for (std::size_t i = 0; i + 2 < m; ++i) {
+            if (i % 2 == 0) emit(corners[i], corners[i + 1], corners[i + 2]);
+            else emit(corners[i + 1], corners[i], corners[i + 2]);
+        }
+    } else {
+        for (std::size_t i = 1; i + 1 < m; ++i) emit(corners[0], corners[i], corners[i + 1]);
+    }
+    return tris;
 }
 
 // Reads every component of `r` as float into `out` (count × components values), integers
@@ -928,40 +950,93 @@ private:
 
     // ----- meshes -----
 
+    // One primitive's attributes by name, each located as an accessor and read; a refusal is
+    // reported at `where`.attributes.NAME with the accessor's index.
+    class Attributes {
+    public:
+        Attributes(Reader& reader, const tinygltf::Primitive& prim, std::string where)
+            : reader_(reader), prim_(prim), where_(std::move(where)) {}
+
+        const std::string& where() const { return where_; }
+        /// Accessor of attribute `name`, or -1 when the primitive has none.
+        int IndexOf(const std::string& name) const {
+            auto it = prim_.attributes.find(name);
+            return it == prim_.attributes.end() ? -1 : it->second;
+        }
+        bool Has(const std::string& name) const { return IndexOf(name) >= 0; }
+
+        /// Locates attribute `name` as `type` and checks it has `expected` elements (unless SIZE_MAX).
+        bool Locate(const std::string& name, int type, ElementRange& range, std::size_t expected) {
+            if (!reader_.Locate(IndexOf(name), type, range, problem_)) return Fail(name, problem_);
+            if (expected != SIZE_MAX && range.count != expected) {
+                return Fail(name, "has " + std::to_string(range.count) + " elements, POSITION has " + std::to_string(expected));
+            }
+            return true;
+        }
+        bool Floats(const std::string& name, const ElementRange& range, float* dst) {
+            return ReadFloats(range, dst, problem_) || FailRead(name);
+        }
+        bool UInts(const std::string& name, const ElementRange& range, std::uint32_t* dst) {
+            return ReadUInts(range, dst, problem_) || FailRead(name);
+        }
+        template <class T, class Adjust>
+        bool Vectors(const std::string& name, const ElementRange& range, std::vector<T>& dst, Adjust adjust) {
+            return ReadVectors(range, dst, problem_, adjust) || FailRead(name);
+        }
+        template <class T>
+        bool Mirrored(const std::string& name, const ElementRange& range, std::vector<T>& dst, int flip, float offset,
+                      Vector3* lo = nullptr, Vector3* hi = nullptr, bool* units = nullptr) {
+            return ReadMirrored(range, dst, problem_, flip, offset, lo, hi, units) || FailRead(name);
+        }
+        bool Fail(const std::string& name, const std::string& what) { return reader_.Fail(where_ + ".attributes." + name, what); }
+
+    private:
+        bool FailRead(const std::string& name) { return Fail(name, "accessor " + std::to_string(IndexOf(name)) + ": " + problem_); }
+
+        Reader& reader_;
+        const tinygltf::Primitive& prim_;
+        std::string where_;
+        std::string problem_;
+    };
+
     bool ReadPrimitive(int meshIndex, int primIndex, PrimitiveData& out) {
-        const tinygltf::Primitive& prim =
-            model_.meshes[static_cast<std::size_t>(meshIndex)].primitives[static_cast<std::size_t>(primIndex)];
-        const std::string where = Index("meshes", static_cast<std::size_t>(meshIndex)) + Index(".primitives", static_cast<std::size_t>(primIndex));
+        const tinygltf::Mesh& src = model_.meshes[static_cast<std::size_t>(meshIndex)];
+        const tinygltf::Primitive& prim = src.primitives[static_cast<std::size_t>(primIndex)];
+        Attributes attributes(*this, prim,
+                              Index("meshes", static_cast<std::size_t>(meshIndex)) + Index(".primitives", static_cast<std::size_t>(primIndex)));
+        const std::string& where = attributes.where();
         if (prim.mode != -1 && prim.mode != TINYGLTF_MODE_TRIANGLES &&
             prim.mode != TINYGLTF_MODE_TRIANGLE_STRIP && prim.mode != TINYGLTF_MODE_TRIANGLE_FAN) {
             return Fail(where, "mode " + std::to_string(prim.mode) + " is not triangles (points and lines are not supported)");
         }
-        auto attr = [&](const std::string& name) {
-            auto it = prim.attributes.find(name);
-            return it == prim.attributes.end() ? -1 : it->second;
-        };
-        std::string problem;
-        // Locates attribute `name` and checks it has one element per vertex (`expected`, unless SIZE_MAX).
-        auto locate = [&](const std::string& name, int type, ElementRange& range, std::size_t expected) -> bool {
-            if (!Locate(attr(name), type, range, problem)) return Fail(where + ".attributes." + name, problem);
-            if (expected != SIZE_MAX && range.count != expected) {
-                return Fail(where + ".attributes." + name,
-                            "has " + std::to_string(range.count) + " elements, POSITION has " + std::to_string(expected));
-            }
-            return true;
-        };
-        auto floats = [&](const std::string& name, const ElementRange& range, float* dst) {
-            return ReadFloats(range, dst, problem) || Fail(where + ".attributes." + name, "accessor " + std::to_string(attr(name)) + ": " + problem);
-        };
-        auto vectors = [&](const std::string& name, const ElementRange& range, auto& dst, auto adjust) {
-            return ReadVectors(range, dst, problem, adjust) || Fail(where + ".attributes." + name, "accessor " + std::to_string(attr(name)) + ": " + problem);
-        };
-        auto mirrored = [&](const std::string& name, const ElementRange& range, auto& dst, int flip, float offset,
-                            Vector3* lo = nullptr, Vector3* hi = nullptr, bool* units = nullptr) {
-            return ReadMirrored(range, dst, problem, flip, offset, lo, hi, units) ||
-                   Fail(where + ".attributes." + name, "accessor " + std::to_string(attr(name)) + ": " + problem);
-        };
+        WarnUnusedParts(src, prim, where);
+        if (!attributes.Has("POSITION")) return Fail(where, "has no POSITION attribute");
 
+        auto mesh = std::make_shared<Mesh>();
+        if (!ReadPositions(attributes, *mesh, out.bounds)) return false;
+        const std::size_t n = mesh->vertices().size();
+        const bool hasNormals = attributes.Has("NORMAL");
+        if (hasNormals && !ReadNormals(attributes, n, *mesh)) return false;
+        if (attributes.Has("TANGENT")) {
+            if (!ReadTangents(attributes, n, *mesh)) return false;
+            out.hasTangents = true;
+        }
+        if (!ReadUVs(attributes, n, *mesh)) return false;
+        if (attributes.Has("COLOR_0") && !ReadColors(attributes, n, *mesh)) return false;
+        if (attributes.Has("JOINTS_0") || attributes.Has("WEIGHTS_0")) {
+            if (!attributes.Has("JOINTS_0") || !attributes.Has("WEIGHTS_0")) {
+                return Fail(where, "has only one of JOINTS_0 and WEIGHTS_0");
+            }
+            if (!ReadBoneWeights(attributes, n, *mesh)) return false;
+        }
+        if (!ReadTriangles(prim, where, n, *mesh)) return false;
+        if (!hasNormals) mesh->RecalculateNormals();
+        out.mesh = std::move(mesh);
+        return true;
+    }
+
+    // Warns of the attributes and shape keys a primitive brings that nothing here draws.
+    void WarnUnusedParts(const tinygltf::Mesh& src, const tinygltf::Primitive& prim, const std::string& where) {
         for (const auto& [name, accessor] : prim.attributes) {
             const bool known = name == "POSITION" || name == "NORMAL" || name == "TANGENT" || name == "COLOR_0" ||
                                name == "JOINTS_0" || name == "WEIGHTS_0" ||
@@ -970,160 +1045,160 @@ private:
             if (!known) Warn(where, "attribute " + name + " is not used");
         }
         if (!prim.targets.empty()) {
-            Warn(where + " (" + model_.meshes[static_cast<std::size_t>(meshIndex)].name + ")",
-                 "shape keys are not used (" + std::to_string(prim.targets.size()) + ")");
+            Warn(where + " (" + src.name + ")", "shape keys are not used (" + std::to_string(prim.targets.size()) + ")");
         }
+    }
 
-        if (attr("POSITION") < 0) return Fail(where, "has no POSITION attribute");
+    // Positions with x mirrored, their box found on the same pass.
+    bool ReadPositions(Attributes& attributes, Mesh& mesh, Bounds& bounds) {
         ElementRange range;
-        if (!locate("POSITION", TINYGLTF_TYPE_VEC3, range, SIZE_MAX)) return false;
-        const std::size_t n = range.count;
-        auto mesh = std::make_shared<Mesh>();
+        if (!attributes.Locate("POSITION", TINYGLTF_TYPE_VEC3, range, SIZE_MAX)) return false;
         std::vector<Vector3> positions;
-        // x mirrored, and the box found on the same pass.
         Vector3 lo(0.0f), hi(0.0f);
-        if (!mirrored("POSITION", range, positions, 0, 0.0f, &lo, &hi)) return false;
-        if (n > 0) out.bounds.SetMinMax(lo, hi);
-        mesh->SetVertices(std::move(positions));
+        if (!attributes.Mirrored("POSITION", range, positions, 0, 0.0f, &lo, &hi)) return false;
+        if (range.count > 0) bounds.SetMinMax(lo, hi);
+        mesh.SetVertices(std::move(positions));
+        return true;
+    }
 
-        bool hasNormals = false;
-        if (attr("NORMAL") >= 0) {
-            if (!locate("NORMAL", TINYGLTF_TYPE_VEC3, range, n)) return false;
-            std::vector<Vector3> normals;
-            bool units = false;
-            if (!mirrored("NORMAL", range, normals, 0, 0.0f, nullptr, nullptr, &units)) return false;
-            if (!units) {
-                for (Vector3& v : normals) {
-                    const float len2 = glm::dot(v, v);
-                    if (std::abs(len2 - 1.0f) > 1e-4f) v = Math::Normalize(v);
-                }
+    // Normals mirrored; only when one is not of unit length are they looked at again.
+    bool ReadNormals(Attributes& attributes, std::size_t n, Mesh& mesh) {
+        ElementRange range;
+        if (!attributes.Locate("NORMAL", TINYGLTF_TYPE_VEC3, range, n)) return false;
+        std::vector<Vector3> normals;
+        bool units = false;
+        if (!attributes.Mirrored("NORMAL", range, normals, 0, 0.0f, nullptr, nullptr, &units)) return false;
+        if (!units) {
+            for (Vector3& v : normals) {
+                const float len2 = glm::dot(v, v);
+                if (std::abs(len2 - 1.0f) > 1e-4f) v = Math::Normalize(v);
             }
-            mesh->SetNormals(std::move(normals));
-            hasNormals = true;
         }
-        if (attr("TANGENT") >= 0) {
-            if (!locate("TANGENT", TINYGLTF_TYPE_VEC4, range, n)) return false;
-            std::vector<Vector4> tangents;
-            if (!vectors("TANGENT", range, tangents, [](Vector4& t) { t = Vector4(-t.x, t.y, t.z, t.w < 0.0f ? 1.0f : -1.0f); })) return false;
-            mesh->SetTangents(std::move(tangents));
-            out.hasTangents = true;
+        mesh.SetNormals(std::move(normals));
+        return true;
+    }
+
+    bool ReadTangents(Attributes& attributes, std::size_t n, Mesh& mesh) {
+        ElementRange range;
+        if (!attributes.Locate("TANGENT", TINYGLTF_TYPE_VEC4, range, n)) return false;
+        std::vector<Vector4> tangents;
+        if (!attributes.Vectors("TANGENT", range, tangents, [](Vector4& t) { t = Vector4(-t.x, t.y, t.z, t.w < 0.0f ? 1.0f : -1.0f); })) {
+            return false;
         }
+        mesh.SetTangents(std::move(tangents));
+        return true;
+    }
+
+    // Texture coordinates with v counted from the bottom, every channel the mesh holds.
+    bool ReadUVs(Attributes& attributes, std::size_t n, Mesh& mesh) {
         for (int c = 0; c < Mesh::kUVChannels; ++c) {
             const std::string name = "TEXCOORD_" + std::to_string(c);
-            if (attr(name) < 0) continue;
-            if (!locate(name, TINYGLTF_TYPE_VEC2, range, n)) return false;
+            if (!attributes.Has(name)) continue;
+            ElementRange range;
+            if (!attributes.Locate(name, TINYGLTF_TYPE_VEC2, range, n)) return false;
             std::vector<Vector2> uv;
-            if (!mirrored(name, range, uv, 1, 1.0f)) return false;
-            mesh->SetUVs(c, std::move(uv));
+            if (!attributes.Mirrored(name, range, uv, 1, 1.0f)) return false;
+            mesh.SetUVs(c, std::move(uv));
         }
-        if (attr("COLOR_0") >= 0) {
-            const int acc = attr("COLOR_0");
-            const bool rgb = acc < static_cast<int>(model_.accessors.size()) && model_.accessors[static_cast<std::size_t>(acc)].type == TINYGLTF_TYPE_VEC3;
-            if (!locate("COLOR_0", rgb ? TINYGLTF_TYPE_VEC3 : TINYGLTF_TYPE_VEC4, range, n)) return false;
-            std::vector<float> values(n * (rgb ? 3 : 4));
-            if (!floats("COLOR_0", range, values.data())) return false;
-            std::vector<Color> colors(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                colors[i] = rgb ? Color(values[i * 3], values[i * 3 + 1], values[i * 3 + 2], 1.0f)
-                                : Color(values[i * 4], values[i * 4 + 1], values[i * 4 + 2], values[i * 4 + 3]);
-            }
-            mesh->SetColors(std::move(colors));
-        }
-        if (attr("JOINTS_0") >= 0 || attr("WEIGHTS_0") >= 0) {
-            if (attr("JOINTS_0") < 0 || attr("WEIGHTS_0") < 0) {
-                return Fail(where, "has only one of JOINTS_0 and WEIGHTS_0");
-            }
-            if (!locate("JOINTS_0", TINYGLTF_TYPE_VEC4, range, n)) return false;
-            std::vector<std::uint32_t> joints(n * 4);
-            if (!ReadUInts(range, joints.data(), problem)) {
-                return Fail(where + ".attributes.JOINTS_0", "accessor " + std::to_string(attr("JOINTS_0")) + ": " + problem);
-            }
-            if (!locate("WEIGHTS_0", TINYGLTF_TYPE_VEC4, range, n)) return false;
-            std::vector<float> values(n * 4);
-            if (!floats("WEIGHTS_0", range, values.data())) return false;
-            std::vector<BoneWeight> weights(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                BoneWeight& w = weights[i];
-                float sum = 0.0f;
-                for (int k = 0; k < 4; ++k) {
-                    const std::uint32_t j = joints[i * 4 + static_cast<std::size_t>(k)];
-                    if (j > 65535) return Fail(where + ".attributes.JOINTS_0", "joint index " + std::to_string(j) + " is too large");
-                    w.bones[k] = static_cast<int>(j);
-                    w.weights[k] = std::max(0.0f, values[i * 4 + static_cast<std::size_t>(k)]);
-                    sum += w.weights[k];
-                }
-                if (sum > 0.0f) {
-                    w.weights /= sum;
-                } else {
-                    w.weights = glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);  // unweighted: follow the first bone
-                }
-            }
-            mesh->SetBoneWeights(std::move(weights));
-        }
+        return true;
+    }
 
-        std::vector<int> source;
+    // Vertex colours, RGB ones made opaque.
+    bool ReadColors(Attributes& attributes, std::size_t n, Mesh& mesh) {
+        const int acc = attributes.IndexOf("COLOR_0");
+        const bool rgb = acc < static_cast<int>(model_.accessors.size()) && model_.accessors[static_cast<std::size_t>(acc)].type == TINYGLTF_TYPE_VEC3;
+        ElementRange range;
+        if (!attributes.Locate("COLOR_0", rgb ? TINYGLTF_TYPE_VEC3 : TINYGLTF_TYPE_VEC4, range, n)) return false;
+        std::vector<float> values(n * (rgb ? 3 : 4));
+        if (!attributes.Floats("COLOR_0", range, values.data())) return false;
+        std::vector<Color> colors(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            colors[i] = rgb ? Color(values[i * 3], values[i * 3 + 1], values[i * 3 + 2], 1.0f)
+                            : Color(values[i * 4], values[i * 4 + 1], values[i * 4 + 2], values[i * 4 + 3]);
+        }
+        mesh.SetColors(std::move(colors));
+        return true;
+    }
+
+    // Four bones a vertex, with weights made non-negative and summing to one.
+    bool ReadBoneWeights(Attributes& attributes, std::size_t n, Mesh& mesh) {
+        ElementRange range;
+        if (!attributes.Locate("JOINTS_0", TINYGLTF_TYPE_VEC4, range, n)) return false;
+        std::vector<std::uint32_t> joints(n * 4);
+        if (!attributes.UInts("JOINTS_0", range, joints.data())) return false;
+        if (!attributes.Locate("WEIGHTS_0", TINYGLTF_TYPE_VEC4, range, n)) return false;
+        std::vector<float> values(n * 4);
+        if (!attributes.Floats("WEIGHTS_0", range, values.data())) return false;
+        std::vector<BoneWeight> weights(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            BoneWeight& w = weights[i];
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                const std::uint32_t j = joints[i * 4 + static_cast<std::size_t>(k)];
+                if (j > 65535) return attributes.Fail("JOINTS_0", "joint index " + std::to_string(j) + " is too large");
+                w.bones[k] = static_cast<int>(j);
+                w.weights[k] = std::max(0.0f, values[i * 4 + static_cast<std::size_t>(k)]);
+                sum += w.weights[k];
+            }
+            if (sum > 0.0f) {
+                w.weights /= sum;
+            } else {
+                w.weights = glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);  // unweighted: follow the first bone
+            }
+        }
+        mesh.SetBoneWeights(std::move(weights));
+        return true;
+    }
+
+    // The primitive's triangles (its vertices in order when it has no index list), turned round
+    // by the mirror into engine space, strips and fans made lists; every corner is checked
+    // against the mesh's `vertices`.
+    bool ReadTriangles(const tinygltf::Primitive& prim, const std::string& where, std::size_t vertices, Mesh& mesh) {
+        std::vector<int> corners;
         if (prim.indices >= 0) {
+            std::string problem;
+            ElementRange range;
             if (!Locate(prim.indices, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".indices", problem);
-        }
-        // The usual large case, a packed list of 32-bit triangles, in one pass: copied, turned
-        // round and its largest index found together.
-        const bool triangles = prim.mode == -1 || prim.mode == TINYGLTF_MODE_TRIANGLES;
-        if (prim.indices >= 0 && triangles && range.first && range.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT &&
-            range.stride == 4) {
-            if (range.count % 3 != 0) {
-                return Fail(where + ".indices", "count " + std::to_string(range.count) + " is not a multiple of 3");
+            const bool list = prim.mode == -1 || prim.mode == TINYGLTF_MODE_TRIANGLES;
+            if (list && range.first && range.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT && range.stride == 4) {
+                return TakePackedTriangles(range, where, vertices, mesh);
             }
-            source.resize(range.count);
-            const std::uint32_t largest = CopyTurned(range.first, range.count, source.data());
-            if (!mesh->SetCheckedTriangles(std::move(source), largest)) {
-                return Fail(where + ".indices", "index " + std::to_string(largest) + " is outside the " + std::to_string(n) + " vertices");
-            }
-            if (!hasNormals) mesh->RecalculateNormals();
-            out.mesh = std::move(mesh);
-            return true;
-        }
-        if (prim.indices >= 0) {
-            if (!ReadIndices(range, source, problem)) {
+            if (!ReadIndices(range, corners, problem)) {
                 return Fail(where + ".indices", "accessor " + std::to_string(prim.indices) + ": " + problem);
             }
-
         } else {
-            source.resize(n);
-            for (std::size_t i = 0; i < n; ++i) source[i] = static_cast<int>(i);
+            corners.resize(vertices);
+            for (std::size_t i = 0; i < vertices; ++i) corners[i] = static_cast<int>(i);
         }
-        // Mirroring turns every triangle round, so the second and third corners swap.
-        const std::size_t m = source.size();
         if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP || prim.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
-            std::vector<int> tris;
-            tris.reserve(m > 2 ? (m - 2) * 3 : 0);
-            auto emit = [&](int a, int b, int c) {
-                tris.push_back(a);
-                tris.push_back(c);
-                tris.push_back(b);
-            };
-            if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
-                for (std::size_t i = 0; i + 2 < m; ++i) {
-                    if (i % 2 == 0) emit(source[i], source[i + 1], source[i + 2]);
-                    else emit(source[i + 1], source[i], source[i + 2]);
-                }
-            } else {
-                for (std::size_t i = 1; i + 1 < m; ++i) emit(source[0], source[i], source[i + 1]);
-            }
-            source.swap(tris);
+            corners = TurnedList(prim.mode, corners);
         } else {
+            const std::size_t m = corners.size();
             if (m % 3 != 0) return Fail(where + ".indices", "count " + std::to_string(m) + " is not a multiple of 3");
-            int* t = source.data();
+            int* t = corners.data();
             for (std::size_t i = 0; i < m; i += 3) std::swap(t[i + 1], t[i + 2]);
         }
         // The mesh checks every corner as it takes them and leaves a refused list as it was; only
         // a refusal needs the culprit found.
-        if (!mesh->SetTriangles(std::move(source))) {
+        if (!mesh.SetTriangles(std::move(corners))) {
             std::uint32_t bad = 0;
-            for (int i : source) bad = std::max(bad, static_cast<std::uint32_t>(i));  // stored unsigned
-            return Fail(where + ".indices", "index " + std::to_string(bad) + " is outside the " + std::to_string(n) + " vertices");
+            for (int i : corners) bad = std::max(bad, static_cast<std::uint32_t>(i));  // stored unsigned
+            return Fail(where + ".indices", "index " + std::to_string(bad) + " is outside the " + std::to_string(vertices) + " vertices");
         }
-        if (!hasNormals) mesh->RecalculateNormals();
-        out.mesh = std::move(mesh);
+        return true;
+    }
+
+    // The usual large case, a packed list of 32-bit triangles, in one pass: copied, turned round
+    // and its largest index found together.
+    bool TakePackedTriangles(const ElementRange& range, const std::string& where, std::size_t vertices, Mesh& mesh) {
+        if (range.count % 3 != 0) {
+            return Fail(where + ".indices", "count " + std::to_string(range.count) + " is not a multiple of 3");
+        }
+        std::vector<int> corners(range.count);
+        const std::uint32_t largest = CopyTurned(range.first, range.count, corners.data());
+        if (!mesh.SetCheckedTriangles(std::move(corners), largest)) {
+            return Fail(where + ".indices", "index " + std::to_string(largest) + " is outside the " + std::to_string(vertices) + " vertices");
+        }
         return true;
     }
 
