@@ -1248,12 +1248,37 @@ private:
                   std::vector<Matrix4x4>& bindposes) {
         const tinygltf::Skin& skin = model_.skins[static_cast<std::size_t>(skinIndex)];
         const std::string where = Index("skins", static_cast<std::size_t>(skinIndex));
-        const std::size_t nodeCount = model_.nodes.size();
         const std::size_t jointCount = skin.joints.size();
         if (jointCount == 0) return Fail(where, "has no joints");
+        std::vector<int> jointOfNode;
+        if (!IndexJoints(skin, where, jointOfNode)) return false;
+        const JointTree tree = TreeOf(skin, jointOfNode);
+        order = ParentsFirst(tree.parent);
+        std::vector<Matrix4x4> inverseBind;
+        if (!ReadInverseBinds(skin, where, inverseBind)) return false;
 
-        std::vector<int> jointOfNode(nodeCount, -1);
+        skeleton.bones.assign(jointCount, SkeletonBone{});
+        bones.bones.assign(jointCount, -1);
+        bindposes.assign(jointCount, Matrix4x4(1.0f));
         for (std::size_t j = 0; j < jointCount; ++j) {
+            const int node = skin.joints[j];
+            const std::size_t b = static_cast<std::size_t>(order[j]);
+            SkeletonBone& bone = skeleton.bones[b];
+            bones.bones[b] = node;
+            const tinygltf::Node& src = model_.nodes[static_cast<std::size_t>(node)];
+            bone.name = src.name.empty() ? "Bone" + std::to_string(j) : src.name;
+            bone.parent = tree.parent[j] >= 0 ? order[static_cast<std::size_t>(tree.parent[j])] : -1;
+            if (!PoseBone(node, tree, j, bone)) return false;
+            bindposes[b] = kMirror * inverseBind[j] * kMirror;
+        }
+        return true;
+    }
+
+    // Checks that every joint of `skin` is a node listed once; `jointOfNode[node]` is its joint, or -1.
+    bool IndexJoints(const tinygltf::Skin& skin, const std::string& where, std::vector<int>& jointOfNode) {
+        const std::size_t nodeCount = model_.nodes.size();
+        jointOfNode.assign(nodeCount, -1);
+        for (std::size_t j = 0; j < skin.joints.size(); ++j) {
             const int node = skin.joints[j];
             if (node < 0 || static_cast<std::size_t>(node) >= nodeCount) {
                 return Fail(where + ".joints", "node " + std::to_string(node) + " does not exist");
@@ -1263,87 +1288,95 @@ private:
             }
             jointOfNode[static_cast<std::size_t>(node)] = static_cast<int>(j);
         }
+        return true;
+    }
 
-        // Nearest joint above each joint, and the transform of the nodes in between.
-        std::vector<int> parentJoint(jointCount, -1);
-        std::vector<Matrix4x4> local(jointCount);
-        std::vector<bool> composite(jointCount, false);
+    // A skin's joints as a tree of their own, the nodes between two joints folded into the lower one.
+    struct JointTree {
+        std::vector<int> parent;         // nearest joint above each joint, or -1
+        std::vector<Matrix4x4> local;    // transform from that joint (or the root) to this one, in file space
+        std::vector<bool> composite;     // other nodes lie in between, so `local` is a product
+    };
+
+    JointTree TreeOf(const tinygltf::Skin& skin, const std::vector<int>& jointOfNode) const {
+        const std::size_t jointCount = skin.joints.size();
+        JointTree tree{std::vector<int>(jointCount, -1), std::vector<Matrix4x4>(jointCount), std::vector<bool>(jointCount, false)};
         for (std::size_t j = 0; j < jointCount; ++j) {
-            int node = skin.joints[j];
+            const int node = skin.joints[j];
             Matrix4x4 m = NodeMatrix(model_.nodes[static_cast<std::size_t>(node)]);
             for (int up = parentOf_[static_cast<std::size_t>(node)]; up >= 0; up = parentOf_[static_cast<std::size_t>(up)]) {
                 if (jointOfNode[static_cast<std::size_t>(up)] >= 0) {
-                    parentJoint[j] = jointOfNode[static_cast<std::size_t>(up)];
+                    tree.parent[j] = jointOfNode[static_cast<std::size_t>(up)];
                     break;
                 }
                 m = NodeMatrix(model_.nodes[static_cast<std::size_t>(up)]) * m;
-                composite[j] = true;
+                tree.composite[j] = true;
             }
-            local[j] = m;
+            tree.local[j] = m;
         }
+        return tree;
+    }
 
-        // Parents first: depth-first from each root joint, in joint order.
-        order.assign(jointCount, -1);
-        std::vector<int> sequence;
+    // Bone index of each joint with parents first: depth-first from each root joint, in joint order.
+    static std::vector<int> ParentsFirst(const std::vector<int>& parent) {
+        const std::size_t jointCount = parent.size();
+        std::vector<int> order(jointCount, -1);
         std::vector<std::vector<int>> children(jointCount);
         for (std::size_t j = 0; j < jointCount; ++j) {
-            if (parentJoint[j] >= 0) children[static_cast<std::size_t>(parentJoint[j])].push_back(static_cast<int>(j));
+            if (parent[j] >= 0) children[static_cast<std::size_t>(parent[j])].push_back(static_cast<int>(j));
         }
         std::vector<int> stack;
         for (std::size_t j = jointCount; j-- > 0;) {
-            if (parentJoint[j] < 0) stack.push_back(static_cast<int>(j));
+            if (parent[j] < 0) stack.push_back(static_cast<int>(j));
         }
+        int next = 0;
         while (!stack.empty()) {
             const int j = stack.back();
             stack.pop_back();
-            order[static_cast<std::size_t>(j)] = static_cast<int>(sequence.size());
-            sequence.push_back(j);
+            order[static_cast<std::size_t>(j)] = next++;
             const auto& kids = children[static_cast<std::size_t>(j)];
             for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
         }
+        return order;
+    }
 
-        std::vector<Matrix4x4> inverseBind(jointCount, Matrix4x4(1.0f));
-        if (skin.inverseBindMatrices >= 0) {
-            std::string problem;
-            ElementRange range;
-            if (!Locate(skin.inverseBindMatrices, TINYGLTF_TYPE_MAT4, range, problem)) {
-                return Fail(where + ".inverseBindMatrices", problem);
-            }
-            if (range.count < jointCount) {
-                return Fail(where + ".inverseBindMatrices", "has fewer matrices than the " + std::to_string(jointCount) + " joints");
-            }
-            std::vector<float> values(range.count * 16);
-            if (!ReadFloats(range, values.data(), problem)) return Fail(where + ".inverseBindMatrices", problem);
-            for (std::size_t j = 0; j < jointCount; ++j) std::memcpy(glm::value_ptr(inverseBind[j]), &values[j * 16], 64);
+    // One inverse bind matrix a joint, identities when the skin brings none.
+    bool ReadInverseBinds(const tinygltf::Skin& skin, const std::string& where, std::vector<Matrix4x4>& inverseBind) {
+        const std::size_t jointCount = skin.joints.size();
+        inverseBind.assign(jointCount, Matrix4x4(1.0f));
+        if (skin.inverseBindMatrices < 0) return true;
+        std::string problem;
+        ElementRange range;
+        if (!Locate(skin.inverseBindMatrices, TINYGLTF_TYPE_MAT4, range, problem)) {
+            return Fail(where + ".inverseBindMatrices", problem);
         }
+        if (range.count < jointCount) {
+            return Fail(where + ".inverseBindMatrices", "has fewer matrices than the " + std::to_string(jointCount) + " joints");
+        }
+        std::vector<float> values(range.count * 16);
+        if (!ReadFloats(range, values.data(), problem)) return Fail(where + ".inverseBindMatrices", problem);
+        for (std::size_t j = 0; j < jointCount; ++j) std::memcpy(glm::value_ptr(inverseBind[j]), &values[j * 16], 64);
+        return true;
+    }
 
-        skeleton.bones.assign(jointCount, SkeletonBone{});
-        bones.bones.assign(jointCount, -1);
-        bindposes.assign(jointCount, Matrix4x4(1.0f));
-        for (std::size_t j = 0; j < jointCount; ++j) {
-            const int node = skin.joints[j];
-            const tinygltf::Node& src = model_.nodes[static_cast<std::size_t>(node)];
-            const std::size_t b = static_cast<std::size_t>(order[j]);
-            SkeletonBone& bone = skeleton.bones[b];
-            bones.bones[b] = node;
-            bone.name = src.name.empty() ? "Bone" + std::to_string(j) : src.name;
-            bone.parent = parentJoint[j] >= 0 ? order[static_cast<std::size_t>(parentJoint[j])] : -1;
-            if (!composite[j] && src.matrix.size() != 16) {
-                if (!Pose(src, bone.localPosition, bone.localRotation, bone.localScale)) {
-                    return Fail(Index("nodes", static_cast<std::size_t>(node)), "transform is not finite");
-                }
-            } else {
-                const Matrix4x4 mirrored = kMirror * local[j] * kMirror;
-                glm::vec3 skew;
-                glm::vec4 perspective;
-                Quaternion rotation;
-                if (!glm::decompose(mirrored, bone.localScale, rotation, bone.localPosition, skew, perspective)) {
-                    return Fail(Index("nodes", static_cast<std::size_t>(node)), "transform cannot be split into position, rotation and scale");
-                }
-                bone.localRotation = glm::normalize(rotation);
+    // The local pose of joint `j` (node `node`) in engine space: the node's own position, rotation
+    // and scale when it has them, else its transform (folded with any nodes above it) split up.
+    bool PoseBone(int node, const JointTree& tree, std::size_t j, SkeletonBone& bone) {
+        const tinygltf::Node& src = model_.nodes[static_cast<std::size_t>(node)];
+        if (!tree.composite[j] && src.matrix.size() != 16) {
+            if (!Pose(src, bone.localPosition, bone.localRotation, bone.localScale)) {
+                return Fail(Index("nodes", static_cast<std::size_t>(node)), "transform is not finite");
             }
-            bindposes[b] = kMirror * inverseBind[j] * kMirror;
+            return true;
         }
+        const Matrix4x4 mirrored = kMirror * tree.local[j] * kMirror;
+        glm::vec3 skew;
+        glm::vec4 perspective;
+        Quaternion rotation;
+        if (!glm::decompose(mirrored, bone.localScale, rotation, bone.localPosition, skew, perspective)) {
+            return Fail(Index("nodes", static_cast<std::size_t>(node)), "transform cannot be split into position, rotation and scale");
+        }
+        bone.localRotation = glm::normalize(rotation);
         return true;
     }
 
