@@ -79,14 +79,39 @@ struct BufferBytes {
 };
 using Buffers = std::vector<BufferBytes>;
 
-// Where an accessor's elements lie in its buffer, checked to stay inside it.
-struct ElementRange {
+// An accessor's elements where they lie in their buffer (checked to stay inside it), read
+// straight from there into the engine's types: no copy of the values on the way.
+class AccessorView {
+public:
     const unsigned char* first = nullptr;  // null: no buffer view, every value is zero
     std::size_t stride = 0;
     std::size_t count = 0;
     int components = 0;
     int componentType = 0;
     bool normalized = false;
+
+    /// Every component as float into `out` (count × components values), integers normalised to
+    /// 0..1 or -1..1 when the accessor says so.
+    bool ReadFloats(float* out, std::string& problem) const;
+    /// Unsigned integer components (indices, joints) as they are stored.
+    bool ReadUInts(std::uint32_t* out, std::string& problem) const;
+    /// Triangle corners as they are stored (32-bit ones straight into the ints they become).
+    bool ReadIndices(std::vector<int>& out, std::string& problem) const;
+    /// A float attribute as vectors of `T` (holding exactly the accessor's components), each
+    /// passed through `adjust` (the mirroring into engine space).
+    template <class T, class Adjust>
+    bool ReadVectors(std::vector<T>& out, std::string& problem, Adjust adjust) const;
+    /// A float attribute as vectors of `T` taken into engine space: component `flip` becomes
+    /// `offset` minus itself; `lo` and `hi`, when given, get the box of 3-vectors, and `units`
+    /// whether every one is of unit length.
+    template <class T>
+    bool ReadMirrored(std::vector<T>& out, std::string& problem, int flip, float offset, Vector3* lo = nullptr,
+                      Vector3* hi = nullptr, bool* units = nullptr) const;
+
+private:
+    // The elements as `Stored` values converted to `T`, in one pass.
+    template <class Stored, class T>
+    void AssignTo(std::vector<T>& out) const;
 };
 
 // Finds `count` tightly packed elements of `elementSize` bytes at `offset` in buffer view `view`,
@@ -116,7 +141,7 @@ bool PackedRange(const Model& model, const Buffers& buffers, int view, int offse
 // Validates accessor `index` as `type` (SCALAR, VEC3, ...). Sums and products are checked before
 // they are formed, so offsets near the top of the size range cannot wrap round into the buffer.
 // A sparse accessor's base values are located here; Reader::Locate lays its replacements over them.
-bool LocateBase(const Model& model, const Buffers& buffers, int index, int type, ElementRange& out, std::string& problem) {
+bool LocateBase(const Model& model, const Buffers& buffers, int index, int type, AccessorView& out, std::string& problem) {
     if (index < 0 || index >= static_cast<int>(model.accessors.size())) {
         problem = "accessor " + std::to_string(index) + " does not exist";
         return false;
@@ -137,7 +162,7 @@ bool LocateBase(const Model& model, const Buffers& buffers, int index, int type,
         problem = where + "count " + std::to_string(acc.count) + " is implausibly large";
         return false;
     }
-    out = ElementRange{};
+    out = AccessorView{};
     out.count = acc.count;
     out.components = components;
     out.componentType = acc.componentType;
@@ -335,29 +360,27 @@ std::vector<int> TurnedList(int mode, const std::vector<int>& corners) {
     return tris;
 }
 
-// Reads every component of `r` as float into `out` (count × components values), integers
-// normalised to 0..1 or -1..1 when the accessor says so.
-bool ReadFloats(const ElementRange& r, float* out, std::string& problem) {
-    const std::size_t n = static_cast<std::size_t>(r.components);
-    if (!r.first) {
-        std::fill(out, out + r.count * n, 0.0f);
+bool AccessorView::ReadFloats(float* out, std::string& problem) const {
+    const std::size_t n = static_cast<std::size_t>(components);
+    if (!first) {
+        std::fill(out, out + count * n, 0.0f);
         return true;
     }
     const auto each = [&](auto convert, std::size_t size) {
-        for (std::size_t i = 0; i < r.count; ++i) {
-            const unsigned char* e = r.first + r.stride * i;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned char* e = first + stride * i;
             for (std::size_t c = 0; c < n; ++c) out[i * n + c] = convert(e + c * size);
         }
     };
-    const bool norm = r.normalized;
-    switch (r.componentType) {
+    const bool norm = normalized;
+    switch (componentType) {
         case TINYGLTF_COMPONENT_TYPE_FLOAT:
-            if (r.stride == n * 4) {
-                std::memcpy(out, r.first, r.count * n * 4);
+            if (stride == n * 4) {
+                std::memcpy(out, first, count * n * 4);
             } else {
-                for (std::size_t i = 0; i < r.count; ++i) std::memcpy(out + i * n, r.first + r.stride * i, n * 4);
+                for (std::size_t i = 0; i < count; ++i) std::memcpy(out + i * n, first + stride * i, n * 4);
             }
-            for (std::size_t i = 0; i < r.count * n; ++i) {
+            for (std::size_t i = 0; i < count * n; ++i) {
                 if (!std::isfinite(out[i])) {
                     problem = "holds a value that is not a finite number";
                     return false;
@@ -395,7 +418,7 @@ bool ReadFloats(const ElementRange& r, float* out, std::string& problem) {
             }, 4);
             return true;
         default:
-            problem = "unsupported component type " + std::to_string(r.componentType);
+            problem = "unsupported component type " + std::to_string(componentType);
             return false;
     }
 }
@@ -448,36 +471,34 @@ private:
 };
 
 template <class Stored, class T>
-void Assign(const ElementRange& r, std::vector<T>& out) {
+void AccessorView::AssignTo(std::vector<T>& out) const {
     if constexpr (sizeof(Stored) == sizeof(T) && std::is_trivially_copyable_v<T>) {
         // Tightly packed and aligned (the usual case): one block copy.
-        if (r.stride == sizeof(T) && reinterpret_cast<std::uintptr_t>(r.first) % alignof(T) == 0) {
-            const T* first = reinterpret_cast<const T*>(r.first);
-            out.assign(first, first + r.count);
+        if (stride == sizeof(T) && reinterpret_cast<std::uintptr_t>(first) % alignof(T) == 0) {
+            const T* from = reinterpret_cast<const T*>(first);
+            out.assign(from, from + count);
             return;
         }
     }
-    const ElementIterator<Stored> first(r.first, r.stride);
-    out.assign(first, first + static_cast<std::ptrdiff_t>(r.count));
+    const ElementIterator<Stored> from(first, stride);
+    out.assign(from, from + static_cast<std::ptrdiff_t>(count));
 }
 
-// Reads a float attribute into vectors of `T` (`T` holds exactly the accessor's components) and
-// passes each through `adjust` (the mirroring into engine space): float data is taken as it lies,
-// anything else goes through ReadFloats.
+// Float data is taken as it lies, anything else goes through ReadFloats.
 template <class T, class Adjust>
-bool ReadVectors(const ElementRange& r, std::vector<T>& out, std::string& problem, Adjust adjust) {
+bool AccessorView::ReadVectors(std::vector<T>& out, std::string& problem, Adjust adjust) const {
     constexpr std::size_t width = sizeof(T) / sizeof(float);
-    if (static_cast<std::size_t>(r.components) != width) {
-        problem = "holds " + std::to_string(r.components) + " components, not " + std::to_string(width);
+    if (static_cast<std::size_t>(components) != width) {
+        problem = "holds " + std::to_string(components) + " components, not " + std::to_string(width);
         return false;
     }
-    if (!r.first || r.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
-        out.resize(r.count);
-        if (!ReadFloats(r, reinterpret_cast<float*>(out.data()), problem)) return false;
+    if (!first || componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
+        out.resize(count);
+        if (!ReadFloats(reinterpret_cast<float*>(out.data()), problem)) return false;
         for (T& v : out) adjust(v);
         return true;
     }
-    Assign<T>(r, out);
+    AssignTo<T>(out);
     // Flipping component `width` flips none: the pass only tests the values.
     if (!MirrorInPlace(reinterpret_cast<float*>(out.data()), out.size() * width, width, width, 0.0f)) {
         problem = "holds a value that is not a finite number";
@@ -487,16 +508,15 @@ bool ReadVectors(const ElementRange& r, std::vector<T>& out, std::string& proble
     return true;
 }
 
-// Reads a float attribute into vectors of `T` taken into engine space by MirrorInPlace (component
-// `flip` becomes `offset` minus itself); `lo` and `hi`, when given, get the box of 3-vectors.
+// Float data is taken as it lies and mirrored in place on the pass that tests it.
 template <class T>
-bool ReadMirrored(const ElementRange& r, std::vector<T>& out, std::string& problem, int flip, float offset,
-                  Vector3* lo = nullptr, Vector3* hi = nullptr, bool* units = nullptr) {
+bool AccessorView::ReadMirrored(std::vector<T>& out, std::string& problem, int flip, float offset, Vector3* lo, Vector3* hi,
+                                bool* units) const {
     constexpr std::size_t width = sizeof(T) / sizeof(float);
     const auto c = static_cast<typename T::length_type>(flip);
-    if (!r.first || r.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
-        static_cast<std::size_t>(r.components) != width) {
-        if (!ReadVectors(r, out, problem, [&](T& v) { v[c] = offset - v[c]; })) return false;
+    if (!first || componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
+        static_cast<std::size_t>(components) != width) {
+        if (!ReadVectors(out, problem, [&](T& v) { v[c] = offset - v[c]; })) return false;
         if (units) *units = false;  // the caller checks every vector
         if constexpr (width == 3) {
             if (lo && hi && !out.empty()) {
@@ -509,7 +529,7 @@ bool ReadMirrored(const ElementRange& r, std::vector<T>& out, std::string& probl
         }
         return true;
     }
-    Assign<T>(r, out);
+    AssignTo<T>(out);
     if (!MirrorInPlace(reinterpret_cast<float*>(out.data()), out.size() * width, width, static_cast<std::size_t>(flip), offset, lo, hi,
                        width == 3 ? units : nullptr)) {
         problem = "holds a value that is not a finite number";
@@ -518,38 +538,35 @@ bool ReadMirrored(const ElementRange& r, std::vector<T>& out, std::string& probl
     return true;
 }
 
-// Reads triangle corners as they are stored (32-bit ones straight into the ints they become).
-bool ReadIndices(const ElementRange& r, std::vector<int>& out, std::string& problem) {
-    if (!r.first) {
-        out.assign(r.count, 0);
+bool AccessorView::ReadIndices(std::vector<int>& out, std::string& problem) const {
+    if (!first) {
+        out.assign(count, 0);
     } else {
-        switch (r.componentType) {
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: Assign<std::uint8_t>(r, out); break;
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: Assign<std::uint16_t>(r, out); break;
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: Assign<int>(r, out); break;
+        switch (componentType) {
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: AssignTo<std::uint8_t>(out); break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: AssignTo<std::uint16_t>(out); break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: AssignTo<int>(out); break;
             default:
-                problem = "expected unsigned integers, found component type " + std::to_string(r.componentType);
+                problem = "expected unsigned integers, found component type " + std::to_string(componentType);
                 return false;
         }
     }
     return true;
 }
 
-
-// Reads unsigned integer components (indices, joints) as they are stored.
-bool ReadUInts(const ElementRange& r, std::uint32_t* out, std::string& problem) {
-    const std::size_t n = static_cast<std::size_t>(r.components);
-    if (!r.first) {
-        std::fill(out, out + r.count * n, 0u);
+bool AccessorView::ReadUInts(std::uint32_t* out, std::string& problem) const {
+    const std::size_t n = static_cast<std::size_t>(components);
+    if (!first) {
+        std::fill(out, out + count * n, 0u);
         return true;
     }
     const auto each = [&](auto convert, std::size_t size) {
-        for (std::size_t i = 0; i < r.count; ++i) {
-            const unsigned char* e = r.first + r.stride * i;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned char* e = first + stride * i;
             for (std::size_t c = 0; c < n; ++c) out[i * n + c] = convert(e + c * size);
         }
     };
-    switch (r.componentType) {
+    switch (componentType) {
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: each([](const unsigned char* p) { return std::uint32_t{*p}; }, 1); return true;
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
             each([](const unsigned char* p) {
@@ -559,8 +576,8 @@ bool ReadUInts(const ElementRange& r, std::uint32_t* out, std::string& problem) 
             }, 2);
             return true;
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-            if (r.stride == n * 4) {
-                std::memcpy(out, r.first, r.count * n * 4);
+            if (stride == n * 4) {
+                std::memcpy(out, first, count * n * 4);
             } else {
                 each([](const unsigned char* p) {
                     std::uint32_t u;
@@ -570,7 +587,7 @@ bool ReadUInts(const ElementRange& r, std::uint32_t* out, std::string& problem) 
             }
             return true;
         default:
-            problem = "expected unsigned integers, found component type " + std::to_string(r.componentType);
+            problem = "expected unsigned integers, found component type " + std::to_string(componentType);
             return false;
     }
 }
@@ -640,7 +657,7 @@ public:
 
     // Locates accessor `index` as `type`. A sparse accessor is made dense once: its base values
     // (or zeros) with the listed elements replaced, every part bounds-checked like a dense one.
-    bool Locate(int index, int type, ElementRange& out, std::string& problem) {
+    bool Locate(int index, int type, AccessorView& out, std::string& problem) {
         if (!LocateBase(model_, buffers_, index, type, out, problem)) return false;
         const Accessor& acc = model_.accessors[static_cast<std::size_t>(index)];
         if (!acc.sparse.isSparse) return true;
@@ -966,27 +983,27 @@ private:
         bool Has(const std::string& name) const { return IndexOf(name) >= 0; }
 
         /// Locates attribute `name` as `type` and checks it has `expected` elements (unless SIZE_MAX).
-        bool Locate(const std::string& name, int type, ElementRange& range, std::size_t expected) {
+        bool Locate(const std::string& name, int type, AccessorView& range, std::size_t expected) {
             if (!reader_.Locate(IndexOf(name), type, range, problem_)) return Fail(name, problem_);
             if (expected != SIZE_MAX && range.count != expected) {
                 return Fail(name, "has " + std::to_string(range.count) + " elements, POSITION has " + std::to_string(expected));
             }
             return true;
         }
-        bool Floats(const std::string& name, const ElementRange& range, float* dst) {
-            return ReadFloats(range, dst, problem_) || FailRead(name);
+        bool Floats(const std::string& name, const AccessorView& range, float* dst) {
+            return range.ReadFloats(dst, problem_) || FailRead(name);
         }
-        bool UInts(const std::string& name, const ElementRange& range, std::uint32_t* dst) {
-            return ReadUInts(range, dst, problem_) || FailRead(name);
+        bool UInts(const std::string& name, const AccessorView& range, std::uint32_t* dst) {
+            return range.ReadUInts(dst, problem_) || FailRead(name);
         }
         template <class T, class Adjust>
-        bool Vectors(const std::string& name, const ElementRange& range, std::vector<T>& dst, Adjust adjust) {
-            return ReadVectors(range, dst, problem_, adjust) || FailRead(name);
+        bool Vectors(const std::string& name, const AccessorView& range, std::vector<T>& dst, Adjust adjust) {
+            return range.ReadVectors(dst, problem_, adjust) || FailRead(name);
         }
         template <class T>
-        bool Mirrored(const std::string& name, const ElementRange& range, std::vector<T>& dst, int flip, float offset,
+        bool Mirrored(const std::string& name, const AccessorView& range, std::vector<T>& dst, int flip, float offset,
                       Vector3* lo = nullptr, Vector3* hi = nullptr, bool* units = nullptr) {
-            return ReadMirrored(range, dst, problem_, flip, offset, lo, hi, units) || FailRead(name);
+            return range.ReadMirrored(dst, problem_, flip, offset, lo, hi, units) || FailRead(name);
         }
         bool Fail(const std::string& name, const std::string& what) { return reader_.Fail(where_ + ".attributes." + name, what); }
 
@@ -1051,7 +1068,7 @@ private:
 
     // Positions with x mirrored, their box found on the same pass.
     bool ReadPositions(Attributes& attributes, Mesh& mesh, Bounds& bounds) {
-        ElementRange range;
+        AccessorView range;
         if (!attributes.Locate("POSITION", TINYGLTF_TYPE_VEC3, range, SIZE_MAX)) return false;
         std::vector<Vector3> positions;
         Vector3 lo(0.0f), hi(0.0f);
@@ -1063,7 +1080,7 @@ private:
 
     // Normals mirrored; only when one is not of unit length are they looked at again.
     bool ReadNormals(Attributes& attributes, std::size_t n, Mesh& mesh) {
-        ElementRange range;
+        AccessorView range;
         if (!attributes.Locate("NORMAL", TINYGLTF_TYPE_VEC3, range, n)) return false;
         std::vector<Vector3> normals;
         bool units = false;
@@ -1079,7 +1096,7 @@ private:
     }
 
     bool ReadTangents(Attributes& attributes, std::size_t n, Mesh& mesh) {
-        ElementRange range;
+        AccessorView range;
         if (!attributes.Locate("TANGENT", TINYGLTF_TYPE_VEC4, range, n)) return false;
         std::vector<Vector4> tangents;
         if (!attributes.Vectors("TANGENT", range, tangents, [](Vector4& t) { t = Vector4(-t.x, t.y, t.z, t.w < 0.0f ? 1.0f : -1.0f); })) {
@@ -1094,7 +1111,7 @@ private:
         for (int c = 0; c < Mesh::kUVChannels; ++c) {
             const std::string name = "TEXCOORD_" + std::to_string(c);
             if (!attributes.Has(name)) continue;
-            ElementRange range;
+            AccessorView range;
             if (!attributes.Locate(name, TINYGLTF_TYPE_VEC2, range, n)) return false;
             std::vector<Vector2> uv;
             if (!attributes.Mirrored(name, range, uv, 1, 1.0f)) return false;
@@ -1107,7 +1124,7 @@ private:
     bool ReadColors(Attributes& attributes, std::size_t n, Mesh& mesh) {
         const int acc = attributes.IndexOf("COLOR_0");
         const bool rgb = acc < static_cast<int>(model_.accessors.size()) && model_.accessors[static_cast<std::size_t>(acc)].type == TINYGLTF_TYPE_VEC3;
-        ElementRange range;
+        AccessorView range;
         if (!attributes.Locate("COLOR_0", rgb ? TINYGLTF_TYPE_VEC3 : TINYGLTF_TYPE_VEC4, range, n)) return false;
         std::vector<float> values(n * (rgb ? 3 : 4));
         if (!attributes.Floats("COLOR_0", range, values.data())) return false;
@@ -1122,7 +1139,7 @@ private:
 
     // Four bones a vertex, with weights made non-negative and summing to one.
     bool ReadBoneWeights(Attributes& attributes, std::size_t n, Mesh& mesh) {
-        ElementRange range;
+        AccessorView range;
         if (!attributes.Locate("JOINTS_0", TINYGLTF_TYPE_VEC4, range, n)) return false;
         std::vector<std::uint32_t> joints(n * 4);
         if (!attributes.UInts("JOINTS_0", range, joints.data())) return false;
@@ -1157,13 +1174,13 @@ private:
         std::vector<int> corners;
         if (prim.indices >= 0) {
             std::string problem;
-            ElementRange range;
+            AccessorView range;
             if (!Locate(prim.indices, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".indices", problem);
             const bool list = prim.mode == -1 || prim.mode == TINYGLTF_MODE_TRIANGLES;
             if (list && range.first && range.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT && range.stride == 4) {
                 return TakePackedTriangles(range, where, vertices, mesh);
             }
-            if (!ReadIndices(range, corners, problem)) {
+            if (!range.ReadIndices(corners, problem)) {
                 return Fail(where + ".indices", "accessor " + std::to_string(prim.indices) + ": " + problem);
             }
         } else {
@@ -1190,7 +1207,7 @@ private:
 
     // The usual large case, a packed list of 32-bit triangles, in one pass: copied, turned round
     // and its largest index found together.
-    bool TakePackedTriangles(const ElementRange& range, const std::string& where, std::size_t vertices, Mesh& mesh) {
+    bool TakePackedTriangles(const AccessorView& range, const std::string& where, std::size_t vertices, Mesh& mesh) {
         if (range.count % 3 != 0) {
             return Fail(where + ".indices", "count " + std::to_string(range.count) + " is not a multiple of 3");
         }
@@ -1346,7 +1363,7 @@ private:
         inverseBind.assign(jointCount, Matrix4x4(1.0f));
         if (skin.inverseBindMatrices < 0) return true;
         std::string problem;
-        ElementRange range;
+        AccessorView range;
         if (!Locate(skin.inverseBindMatrices, TINYGLTF_TYPE_MAT4, range, problem)) {
             return Fail(where + ".inverseBindMatrices", problem);
         }
@@ -1354,7 +1371,7 @@ private:
             return Fail(where + ".inverseBindMatrices", "has fewer matrices than the " + std::to_string(jointCount) + " joints");
         }
         std::vector<float> values(range.count * 16);
-        if (!ReadFloats(range, values.data(), problem)) return Fail(where + ".inverseBindMatrices", problem);
+        if (!range.ReadFloats(values.data(), problem)) return Fail(where + ".inverseBindMatrices", problem);
         for (std::size_t j = 0; j < jointCount; ++j) std::memcpy(glm::value_ptr(inverseBind[j]), &values[j * 16], 64);
         return true;
     }
@@ -1497,10 +1514,10 @@ private:
             return Fail(where + ".interpolation", "\"" + s.interpolation + "\" is not LINEAR, STEP or CUBICSPLINE");
 
         std::string problem;
-        ElementRange range;
+        AccessorView range;
         if (!Locate(s.input, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".input", problem);
         std::vector<float> times(range.count);
-        if (!ReadFloats(range, times.data(), problem)) return Fail(where + ".input", problem);
+        if (!range.ReadFloats(times.data(), problem)) return Fail(where + ".input", problem);
         if (times.empty()) return Fail(where + ".input", "has no key times");
         for (std::size_t i = 0; i < times.size(); ++i) {
             if (times[i] < 0.0f || (i > 0 && times[i] < times[i - 1])) {
@@ -1517,7 +1534,7 @@ private:
         }
         const std::size_t width = rotation ? 4 : 3;
         std::vector<float> values(range.count * width);
-        if (!ReadFloats(range, values.data(), problem)) return Fail(where + ".output", problem);
+        if (!range.ReadFloats(values.data(), problem)) return Fail(where + ".output", problem);
         length = std::max(length, times.back());
 
         // Value k of key i: for cubic splines the in-tangent, value and out-tangent follow each other.
