@@ -355,11 +355,11 @@ void LevelBuilder::LayObstacle(const Row& row, ordered_json& children, LevelPlan
     }
     if (row.kind == "cutter" || row.kind == "cutterwall") {
         children.push_back(Place("CutterBlade", sx, 0.8f, row.front + 0.1f));
-        plan.things.push_back(Box("cutter", sx, row.front + 0.1f, 1.1f, 0.3f));
+        plan.things.push_back(Box("cutter", sx, row.front + 0.1f, 1.2f, 0.3f));
     }
     if (row.kind == "centerwall") {
         children.push_back(Place("CutterBlade", 0.0f, 0.8f, row.front + 0.1f));
-        plan.things.push_back(Box("cutter", 0.0f, row.front + 0.1f, 1.1f, 0.3f));
+        plan.things.push_back(Box("cutter", 0.0f, row.front + 0.1f, 1.2f, 0.3f));
         ordered_json w = Place("Wall", 0.0f, 1.1f, row.front + 4.3f);
         w["scale"] = V(2.0f, 2.2f, 0.6f);
         children.push_back(w);
@@ -409,7 +409,7 @@ void LevelBuilder::Bent(const SectionRecipe& s, int id, float z0, BuiltLevel& ou
         ordered_json c = Place("CutterBlade", x, 1.9f, z);
         c["name"] = name;
         children.push_back(c);
-        out.plan.things.push_back(Box("cutter", x, z0 + z, 1.1f, 0.3f));
+        out.plan.things.push_back(Box("cutter", x, z0 + z, 1.2f, 0.3f));
     };
     if (s.cutters >= 1) cutter("RightCutter", 0.55f, 0.3f * L);
     if (s.cutters >= 2) cutter("LeftCutter", -0.55f, 0.75f * L);
@@ -510,23 +510,35 @@ void LevelBuilder::Arena(const SectionRecipe& s, BuiltLevel& out) {
     }
     children.push_back(Place("GoalZone", 0.0f, 0.0f, 16.0f));
     out.plan.things.push_back(Box("goal", 0.0f, 16.0f, 3.4f, 3.4f));
-    ordered_json path = ordered_json::array();
+    // The patrol: a loop between the start and the goal. A second seeker walks the same loop
+    // half a round behind the first, on a path of its own that starts where it stands.
     const std::pair<const char*, std::pair<float, float>> points[] = {
-        {"WestFar", {-w, 13.0f}}, {"WestNear", {-w, 3.0f}}, {"EastNear", {w, 3.0f}}, {"EastFar", {w, 13.0f}}};
-    for (const auto& [name, p] : points) {
-        path.push_back(ordered_json{{"name", name}, {"position", V(m * p.first, 0.0f, p.second)}});
-        out.plan.way.emplace_back(m * p.first, p.second);
-    }
+        {"WestFar", {-w, 13.0f}}, {"WestNear", {-w, s.patrolNear}}, {"EastNear", {w, s.patrolNear}}, {"EastFar", {w, 13.0f}}};
+    for (const auto& [name, p] : points) out.plan.way.emplace_back(m * p.first, p.second);
     out.plan.way.emplace_back(-m * w, 13.0f);
-    ordered_json seeker = Place("Seeker", m * w, 0.0f, 13.0f);
-    seeker["rotation"] = V(0.0f, s.mirror ? 90.0f : 270.0f, 0.0f);
-    seeker["components"] = ordered_json::array(
-        {ordered_json{{"type", "PathFollower"}, {"pathParent", Ref("Patrol/Path")}, {"speed", R(s.seekerSpeed)}},
-         ordered_json{{"type", "SeekerSight"}, {"range", R(s.sightRange)}}});
-    out.plan.things.push_back(Box("seeker", m * w, 13.0f, 0.8f, 0.8f));
-    children.push_back(ordered_json{
-        {"name", "Patrol"},
-        {"children", {ordered_json{{"name", "Path"}, {"children", std::move(path)}}, std::move(seeker)}}});
+    ordered_json patrol{{"name", "Patrol"}, {"children", ordered_json::array()}};
+    for (int k = 0; k < s.seekers; ++k) {
+        const std::string pathName = k == 0 ? "Path" : "Path" + std::to_string(k + 1);
+        ordered_json path = ordered_json::array();
+        for (int i = 0; i < 4; ++i) {
+            const auto& [name, p] = points[(i + 2 * k) % 4];
+            path.push_back(ordered_json{{"name", name}, {"position", V(m * p.first, 0.0f, p.second)}});
+        }
+        // The first seeker stands at the loop's last corner, the second at the corner before
+        // its own first point: each walks to its path's first point.
+        const auto& start = points[(3 + 2 * k) % 4].second;
+        ordered_json seeker = Place("Seeker", m * start.first, 0.0f, start.second);
+        if (k > 0) seeker["name"] = "Seeker" + std::to_string(k + 1);
+        const bool towardsWest = (k == 0) != s.mirror;
+        seeker["rotation"] = V(0.0f, towardsWest ? 270.0f : 90.0f, 0.0f);
+        seeker["components"] = ordered_json::array(
+            {ordered_json{{"type", "PathFollower"}, {"pathParent", Ref(("Patrol/" + pathName).c_str())}, {"speed", R(s.seekerSpeed)}},
+             ordered_json{{"type", "SeekerSight"}, {"range", R(s.sightRange)}}});
+        out.plan.things.push_back(Box("seeker", m * start.first, start.second, 0.8f, 0.8f));
+        patrol["children"].push_back(ordered_json{{"name", pathName}, {"children", std::move(path)}});
+        patrol["children"].push_back(std::move(seeker));
+    }
+    children.push_back(std::move(patrol));
     for (const auto& e : {std::array<float, 4>{0, 20, 40, 0.6f}, std::array<float, 4>{0, -20, 40, 0.6f},
                           std::array<float, 4>{20, 0, 0.6f, 40}, std::array<float, 4>{-20, 0, 0.6f, 40}}) {
         ordered_json b = Place("Block", e[0], 0.5f, e[1]);
