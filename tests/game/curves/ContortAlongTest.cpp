@@ -175,7 +175,7 @@ T& Section(engine::Scene& scene, const char* name) {
 }  // namespace
 
 TEST_F(Contortion, CanFallOnlyWhenTheEndOfTheLevelIsNext) {
-    EXPECT_FALSE(contort->CanFall());  // no game manager, no current section
+    EXPECT_FALSE(BentGameplay::CanFall());  // no game manager, no current section
     GameManager& gm = Manager(*scene);
     auto& bent = Section<BentGameplay>(*scene, "Bent");
     auto& run = Section<RunGameplay>(*scene, "Run");
@@ -191,7 +191,7 @@ TEST_F(Contortion, CanFallOnlyWhenTheEndOfTheLevelIsNext) {
                                         << (c.next ? c.next->name() : "none"));
         gm.currentGameplay = engine::Ref<GameplayBase>(c.current);
         if (c.current) c.current->nextGameplay = engine::Ref<GameplayBase>(c.next);
-        EXPECT_EQ(contort->CanFall(), c.canFall);
+        EXPECT_EQ(BentGameplay::CanFall(), c.canFall);
     }
 }
 
