@@ -1,10 +1,10 @@
 #pragma once
 // The bent section: swaps the runner for the contortionist and carries it to the end marker.
 
+#include "curves/ContortAlong.h"
 #include "engine/async/Routine.h"
 #include "engine/async/Task.h"
 #include "engine/core/Math.h"
-#include "curves/ContortAlong.h"
 #include "engine/core/Ref.h"
 #include "sections/GameplayBase.h"
 
@@ -12,6 +12,7 @@ namespace engine {
 class SceneObject;
 class Transform;
 }  // namespace engine
+
 /// Bent section. It plays the game's part of its contortion's falls: the runner comes back
 /// where the body lands, and the level is lost unless only its end was left.
 class BentGameplay : public GameplayBase, public ContortionFall {
