@@ -11,7 +11,7 @@
 //   taskset -c 0,1 contort_bench --benchmark_filter='BM_BendFillOnce|BM_BendCopyFloor' --benchmark_repetitions=5
 //                                      (two cores: the aim is at most 4)
 //   taskset -c 0 contort_bench ...     (one core: the aim is at most 6)
-// The ratio block's target for that pair is the one-core aim. On a machine that other work keeps
+// The ratio block gives that pair the aim for the cores the run may use. On a machine that other work keeps
 // busy, a pinned core is shared with it: read BM_BendFillOnceTeam/1 beside BM_BendFillOnce (the
 // default team) in the same run to see whether sharing still pays there.
 // On one core BM_BendFillOnce and BM_BendFillOnceTeam/1 do the same work (the team is the caller
