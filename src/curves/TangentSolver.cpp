@@ -248,37 +248,6 @@ void TangentSolver::Share(std::size_t count, const std::vector<Step>& steps, con
     for (std::size_t u = 0; u < vertexCount_; ++u) {
         if (!reached[u]) parts_[owner[u]].faceless.push_back(static_cast<int>(u));
     }
-    for (Part& part : parts_) Stretches(part);
-}
-
-void TangentSolver::Stretches(Part& part) const {
-    // A stretch every so many vertices: few enough calls, and the sums between the first step
-    // that touches a stretch's vertices and the one that completes them stay within the nearest
-    // cache for a mesh that lists its vertices and faces in much the same order (rings, strips).
-    constexpr std::size_t kStretchVertices = 64;
-    const std::size_t count = part.to - part.from;
-    // One past the last step that adds to each of the part's vertices (0: none does).
-    std::vector<std::uint32_t> last(count, 0);
-    for (std::size_t s = 0; s < part.steps.size(); ++s) {
-        const Step& step = part.steps[s];
-        const int targets = (step.kind & kLone) ? 3 : 4;
-        for (int t = 0; t < targets; ++t) {
-            const std::size_t v = step.targets[t] / sizeof(Directions);
-            if (v >= part.from && v < part.to) last[v - part.from] = static_cast<std::uint32_t>(s + 1);
-        }
-    }
-    part.stretches.clear();
-    std::uint32_t needed = 0;
-    for (std::size_t v = 0; v < count; ++v) {
-        needed = std::max(needed, last[v]);
-        if ((v + 1) % kStretchVertices != 0 || v + 1 == count) continue;
-        if (!part.stretches.empty() && part.stretches.back().steps == needed) {
-            part.stretches.back().vertices = part.from + v + 1;
-        } else {
-            part.stretches.push_back({needed, part.from + v + 1});
-        }
-    }
-    part.stretches.push_back({static_cast<std::uint32_t>(part.steps.size()), part.to});
 }
 
 void TangentSolver::AllowWideVectors(bool allowed) { wideAllowed = allowed; }
@@ -330,57 +299,39 @@ void TangentSolver::RecalculatePart(const Part& part, const Vector3* positions, 
     Directions* sum = sums_.data();
     const wide::Kernels& kernels = wide::BestKernels();
     if (wide && !mayOverflow) {
-        // Each stretch's tangents while its sums are at hand; faceless sums cleared first.
-        std::uint32_t summed = 0;
-        std::size_t ready = from;
-        bool opening = true;
-        for (const Stretch& stretch : part.stretches) {
-            kernels.accumulate(part.steps.data() + summed, stretch.steps - summed,
-                               opening ? part.faceless.data() : nullptr, opening ? part.faceless.size() : 0,
-                               positions, sum);
-            opening = false;
-            summed = stretch.steps;
-            WriteTangents(ready, stretch.vertices, normals, true);
-            ready = stretch.vertices;
-        }
-        return;
-    }
-
-    std::memset(static_cast<void*>(sum + from), 0, (to - from) * sizeof(Directions));
-    auto owned = [from, to](int v) { return static_cast<std::size_t>(v) >= from && static_cast<std::size_t>(v) < to; };
-    for (std::uint32_t index : part.triangles) {
-        const Triangle& tri = triangles_[index];
-        const simde__m128 pa = Load3(positions[tri.a]);
-        const simde__m128 e1 = simde_mm_sub_ps(Load3(positions[tri.b]), pa);
-        const simde__m128 e2 = simde_mm_sub_ps(Load3(positions[tri.c]), pa);
-        const simde__m128 w = simde_mm_load_ps(tri.w);
-        const simde__m128 r = simde_mm_set1_ps(tri.r);
-        const simde__m128 s = simde_mm_mul_ps(simde_mm_sub_ps(simde_mm_mul_ps(e1, simde_mm_shuffle_ps(w, w, 0x00)),
-                                                              simde_mm_mul_ps(e2, simde_mm_shuffle_ps(w, w, 0xAA))),
-                                              r);
-        const simde__m128 t = simde_mm_mul_ps(simde_mm_sub_ps(simde_mm_mul_ps(e1, simde_mm_shuffle_ps(w, w, 0x55)),
-                                                              simde_mm_mul_ps(e2, simde_mm_shuffle_ps(w, w, 0xFF))),
-                                              r);
-        if (mayOverflow && !AllFinite3(s, t)) continue;
-        // Per corner, u then v: each sum still takes its faces in face order.
-        for (int corner : {tri.a, tri.b, tri.c}) {
-            if (!owned(corner)) continue;
-            Directions& d = sum[corner];
-            simde_mm_store_ps(d.u, simde_mm_add_ps(simde_mm_load_ps(d.u), s));
-            simde_mm_store_ps(d.v, simde_mm_add_ps(simde_mm_load_ps(d.v), t));
+        kernels.accumulate(part.steps.data(), part.steps.size(), part.faceless.data(), part.faceless.size(), positions,
+                           sum);
+    } else {
+        std::memset(static_cast<void*>(sum + from), 0, (to - from) * sizeof(Directions));
+        auto owned = [from, to](int v) { return static_cast<std::size_t>(v) >= from && static_cast<std::size_t>(v) < to; };
+        for (std::uint32_t index : part.triangles) {
+            const Triangle& tri = triangles_[index];
+            const simde__m128 pa = Load3(positions[tri.a]);
+            const simde__m128 e1 = simde_mm_sub_ps(Load3(positions[tri.b]), pa);
+            const simde__m128 e2 = simde_mm_sub_ps(Load3(positions[tri.c]), pa);
+            const simde__m128 w = simde_mm_load_ps(tri.w);
+            const simde__m128 r = simde_mm_set1_ps(tri.r);
+            const simde__m128 s = simde_mm_mul_ps(simde_mm_sub_ps(simde_mm_mul_ps(e1, simde_mm_shuffle_ps(w, w, 0x00)),
+                                                                  simde_mm_mul_ps(e2, simde_mm_shuffle_ps(w, w, 0xAA))),
+                                                  r);
+            const simde__m128 t = simde_mm_mul_ps(simde_mm_sub_ps(simde_mm_mul_ps(e1, simde_mm_shuffle_ps(w, w, 0x55)),
+                                                                  simde_mm_mul_ps(e2, simde_mm_shuffle_ps(w, w, 0xFF))),
+                                                  r);
+            if (mayOverflow && !AllFinite3(s, t)) continue;
+            // Per corner, u then v: each sum still takes its faces in face order.
+            for (int corner : {tri.a, tri.b, tri.c}) {
+                if (!owned(corner)) continue;
+                Directions& d = sum[corner];
+                simde_mm_store_ps(d.u, simde_mm_add_ps(simde_mm_load_ps(d.u), s));
+                simde_mm_store_ps(d.v, simde_mm_add_ps(simde_mm_load_ps(d.v), t));
+            }
         }
     }
 
-    WriteTangents(from, to, normals, wide);
-}
-
-void TangentSolver::WriteTangents(std::size_t from, std::size_t to, const Vector3* normals, bool wide) {
     // Each tangent: the direction made perpendicular to the unit normal, with the side of the
     // other direction in w; the fallback where no direction is usable.
-    const Directions* sum = sums_.data();
     Vector4* out = tangents_.data();
-    std::size_t i =
-        wide ? wide::BestKernels().orthogonalise(normals, sum, out, from, to, vertexCount_, WriteFallback) : from;
+    std::size_t i = wide ? kernels.orthogonalise(normals, sum, out, from, to, vertexCount_, WriteFallback) : from;
     for (; i + 4 <= to; i += 4) {
         simde__m128 nx = Load3(normals[i]), ny = Load3(normals[i + 1]), nz = Load3(normals[i + 2]),
                     nw = Load3(normals[i + 3]);

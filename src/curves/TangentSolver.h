@@ -68,30 +68,17 @@ private:
     // reads, so each vertex still takes its faces in face order, and in one part only.
     // Spare sums four apart: two cache lines, so that threads writing theirs never share one.
     static constexpr std::size_t kSpareSpacing = 4;
-    // The eight-lane path takes a part's steps in stretches and makes the tangents of the
-    // vertices each stretch leaves complete right after it, while their sums are still in the
-    // nearest cache: once steps [0, steps) are summed, every vertex below `vertices` has all its
-    // faces.
-    struct Stretch {
-        std::uint32_t steps = 0;
-        std::size_t vertices = 0;
-    };
     struct Part {
         std::size_t from = 0, to = 0;
         std::vector<Step> steps;
         std::vector<std::uint32_t> triangles;  // indices into triangles_; all of them when alone
         std::vector<int> faceless;             // vertices no usable face touches: their sums stay zero
-        std::vector<Stretch> stretches;        // ascending; the last one ends at the part's end
     };
     // Splits the steps (in face order, for the whole mesh) and the faces among `count` parts.
     void Share(std::size_t count, const std::vector<Step>& steps, const std::vector<bool>& reached);
-    // Cuts a part's steps into stretches (see Stretch).
-    void Stretches(Part& part) const;
     // The faces' sums for one part, and its tangents from them.
     void RecalculatePart(const Part& part, const engine::Vector3* positions, const engine::Vector3* normals,
                          bool wide, bool mayOverflow);
-    // The tangents of vertices [from, to) from their complete sums.
-    void WriteTangents(std::size_t from, std::size_t to, const engine::Vector3* normals, bool wide);
 
     bool prepared_ = false;
     std::size_t vertexCount_ = 0;
