@@ -280,7 +280,7 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordin
     sums_.resize(count + kSpareSpacing * parts_.size());  // a spare sum for each part
     tangents_.resize(count);
     const bool wide = wideAllowed;
-    if (parts_.size() > 1 && team_) {
+    if (parts_.size() > 1 && team_ && shared_) {
         team_->Run(static_cast<unsigned>(parts_.size()), [&](unsigned k) {
             RecalculatePart(parts_[k], positions, normals, wide, mayOverflow);
         });
