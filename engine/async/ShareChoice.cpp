@@ -7,27 +7,39 @@ namespace engine {
 bool ShareChoice::Share() const {
     if (times_[1].count < kOpening) return true;
     if (times_[0].count < kOpening) return false;
-    const bool tryOther = runs_ % kTryEvery >= kTryEvery - kTryRuns;
-    return sharing_ != tryOther;
+    return sharing_ != (trying_ > 0);
 }
 
 void ShareChoice::Took(bool shared, double seconds) {
     const bool turned = runs_ == 0 || shared != lastShared_;
     lastShared_ = shared;
     ++runs_;
-    if (turned) return;
-    Times& t = times_[shared ? 1 : 0];
-    t.seconds[static_cast<std::size_t>(t.next)] = seconds;
-    t.next = (t.next + 1) % kRemembered;
-    t.count = std::min(t.count + 1, kRemembered);
+    if (!turned) {
+        Times& t = times_[shared ? 1 : 0];
+        t.seconds[static_cast<std::size_t>(t.next)] = seconds;
+        t.next = (t.next + 1) % kRemembered;
+        t.count = std::min(t.count + 1, kRemembered);
+    }
     if (times_[0].count < kOpening || times_[1].count < kOpening) return;
     const double alone = Estimate(false);
     const double together = Estimate(true);
-    if (!decided_) {
+    if (!decided_ || (sharing_ ? alone < kTurnBelow * together : together < kTurnBelow * alone)) {
+        // Made or turned: tried again soon.
+        sharing_ = decided_ ? !sharing_ : together <= alone;
         decided_ = true;
-        sharing_ = together <= alone;
-    } else if (sharing_ ? alone < kTurnBelow * together : together < kTurnBelow * alone) {
-        sharing_ = !sharing_;
+        tryEvery_ = kTryEvery;
+        sinceTry_ = 0;
+        trying_ = 0;
+        return;
+    }
+    if (trying_ > 0) {
+        if (--trying_ == 0) {
+            // The try left the choice as it was: the next one comes later.
+            tryEvery_ = std::min(2 * tryEvery_, kTryEveryMost);
+            sinceTry_ = 0;
+        }
+    } else if (++sinceTry_ + kTryRuns >= tryEvery_) {
+        trying_ = kTryRuns;
     }
 }
 

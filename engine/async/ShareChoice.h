@@ -18,10 +18,13 @@ public:
     static constexpr int kRemembered = 5;
     /// Runs of each kind remembered first, before the estimates decide.
     static constexpr int kOpening = 2;
-    /// Of every kTryEvery runs, kTryRuns in a row go the other way, to notice when that has
-    /// become the faster. A run that goes another way than the one before it is not remembered:
-    /// it pays for the turn (a team's sleeping threads woken, or left), so a try takes two.
+    /// Now and then kTryRuns runs in a row go the other way, to notice when that has become the
+    /// faster: kTryEvery runs after the choice was made or turned, then twice as many runs later
+    /// after each try that left it as it was, up to kTryEveryMost. A run that goes another way
+    /// than the one before it is not remembered: it pays for the turn (a team's sleeping threads
+    /// woken, or left), so a try takes two.
     static constexpr std::uint32_t kTryEvery = 32;
+    static constexpr std::uint32_t kTryEveryMost = 256;
     static constexpr std::uint32_t kTryRuns = 2;
     /// The choice turns only to a way whose estimate is below this share of the other's: between
     /// two ways about as fast, turning back and forth costs more (a team's threads fall asleep
@@ -44,9 +47,12 @@ private:
     };
     std::array<Times, 2> times_;  // [0] alone, [1] shared
     std::uint32_t runs_ = 0;
-    bool decided_ = false;  // both ways have had their opening runs
-    bool sharing_ = true;   // the way taken, but for the tries
-    bool lastShared_ = false;  // the way of the last run (runs_ > 0)
+    bool decided_ = false;       // both ways have had their opening runs
+    bool sharing_ = true;        // the way taken, but for the tries
+    bool lastShared_ = false;    // the way of the last run (runs_ > 0)
+    std::uint32_t tryEvery_ = kTryEvery;
+    std::uint32_t sinceTry_ = 0;  // runs the chosen way since the choice, its turn or the last try
+    std::uint32_t trying_ = 0;    // runs of the current try still to go
 };
 
 }  // namespace engine

@@ -29,12 +29,12 @@ TEST(ShareChoiceTest, TakesTheClearlyFasterWayAndTriesTheOtherNowAndThen) {
         int fewestShared, mostShared;  // of 320 runs
     };
     // 320 runs: the opening three of each way (the first of each a turn, not remembered), then
-    // two in thirty-two the slower way.
+    // tries of two runs the slower way after 32, 64 and 128 runs.
     const Case cases[] = {
-        {"sharing twice as fast", 2.0, 1.0, 292, 302},
-        {"sharing slower", 1.0, 1.5, 18, 28},
-        {"the same", 1.0, 1.0, 292, 302},
-        {"sharing a little slower", 1.0, 1.05, 18, 28},
+        {"sharing twice as fast", 2.0, 1.0, 308, 314},
+        {"sharing slower", 1.0, 1.5, 6, 12},
+        {"the same", 1.0, 1.0, 308, 314},
+        {"sharing a little slower", 1.0, 1.05, 6, 12},
     };
     for (const Case& c : cases) {
         ShareChoice choice;
@@ -71,11 +71,12 @@ TEST(ShareChoiceTest, FollowsAChangeWithinAFewTriesAndIgnoresOneSlowRun) {
     EXPECT_GE(SharedRuns(choice, 160, 1.0, 1.05), 147);
 
     // The team's cores become busy: sharing now takes three times as long as running alone.
-    // Within a few runs the choice turns to alone, and from then on shares only to try.
+    // Within a few runs the choice turns to alone, and from then on shares only to try: after
+    // 32 runs, then 64, then 128.
     SharedRuns(choice, 6, 1.0, 3.0);
-    constexpr auto window = static_cast<int>(ShareChoice::kTryEvery);
-    EXPECT_EQ(SharedRuns(choice, window, 1.0, 3.0), static_cast<int>(ShareChoice::kTryRuns));
-    EXPECT_EQ(SharedRuns(choice, window, 1.0, 3.0), static_cast<int>(ShareChoice::kTryRuns));
+    EXPECT_FALSE(choice.Share());
+    const auto tries = static_cast<int>(ShareChoice::kTryRuns);
+    EXPECT_EQ(SharedRuns(choice, 7 * static_cast<int>(ShareChoice::kTryEvery), 1.0, 3.0), 3 * tries);
 }
 
 TEST(ShareChoiceTest, EstimatesAreMediansOfTheLastRuns) {
