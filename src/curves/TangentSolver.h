@@ -63,7 +63,8 @@ private:
     using Step = wide::Step;
     using Directions = wide::Directions;
     static constexpr std::uint32_t kPair = wide::kPair, kLone = wide::kLone, kCareful = wide::kCareful,
-                                   kShape = wide::kShape, kFirst = wide::kFirst;
+                                   kShape = wide::kShape, kFirst = wide::kFirst,
+                                   kFollowing = wide::kFollowing;
 
     // One thread's share: the sums and tangents of a range of vertices. Its steps and triangles
     // are those, in face order, that touch the range; what they would add to vertices outside

@@ -229,8 +229,15 @@ void Accumulate(const Step *steps, std::size_t stepCount, const int *faceless, s
         auto first = [&](int k) { return (step.kind & (kFirst << k)) != 0; };
         switch (step.kind & kShape) {
             case kPair: {
-                const simde__m256 one = WideFace(f.w, f.r, WideLoad(at(f.a)), WideLoad(at(f.b)), WideLoad(at(f.c)));
-                const simde__m256 two = WideFace(g.w, g.r, WideLoad(at(g.a)), WideLoad(at(g.b)), WideLoad(at(g.c)));
+                simde__m256 one, two;
+                if (step.kind & kFollowing) {
+                    const simde__m256 pb = WideLoad(at(f.b)), pc = WideLoad(at(f.c));
+                    one = WideFace(f.w, f.r, WideLoad(at(f.a)), pb, pc);
+                    two = WideFace(g.w, g.r, pc, pb, WideLoad(at(g.c)));
+                } else {
+                    one = WideFace(f.w, f.r, WideLoad(at(f.a)), WideLoad(at(f.b)), WideLoad(at(f.c)));
+                    two = WideFace(g.w, g.r, WideLoad(at(g.a)), WideLoad(at(g.b)), WideLoad(at(g.c)));
+                }
                 WideAdd(to(0), first(0), one);
                 WideAddBoth(to(1), first(1), one, two);
                 WideAddBoth(to(2), first(2), one, two);
