@@ -295,19 +295,34 @@ async function bench(browser, base) {
   // timing its own frames after the first (start-up) to the end of the last. Rounds of one run
   // a side, the order turning each round, so that a busy spell of the machine falls on both;
   // the ratio is taken within each round and the median of the rounds reported.
+  //
+  // The page runs in a browser of its own that compiles the module with the optimising compiler
+  // before it starts. A browser otherwise starts on quickly compiled code and replaces it in the
+  // background within seconds, which a player's page (30 frames a second) has done early in its
+  // first level; frames back to back play the whole level in a third of a second, so most of it
+  // would run on the quick code, and for longer the busier the machine. The page as it starts
+  // is measured too, with no target.
+  const optimised = Browser.launch(path.join(work, "profile-optimised"), ["--js-flags=--no-liftoff --no-wasm-lazy-compilation"]);
   const headless = ["--headless", "--autoplay", "--seed", String(seed)];
-  const webWall = [], webTick = [], native = [], ratio = [], tickRatio = [];
-  for (let i = 0; i < rounds; i++) {
-    let w, n;
-    const webRun = async () => { w = await pageTimed(browser, base, `headless=1&autoplay=1&seed=${seed}&frames=${frames}`); };
-    const nativeRun = () => { n = nativeTimed([...headless, "--frames", String(frames)], `step-${i}`); };
-    if (i % 2) { nativeRun(); await webRun(); } else { await webRun(); nativeRun(); }
-    if (w.n !== frames || n.frames !== frames) throw new Error(`the step ran ${w.n} frames in the page, ${n.frames} natively (not ${frames})`);
-    webWall.push((w.last - w.first) / (frames - 1));
-    webTick.push(w.tickMs / (frames - 1));
-    native.push(n.framesMs / (frames - 1));
-    ratio.push(webWall[i] / native[i]);
-    tickRatio.push(webTick[i] / native[i]);
+  const stepQuery = `headless=1&autoplay=1&seed=${seed}&frames=${frames}`;
+  const webWall = [], webTick = [], native = [], ratio = [], tickRatio = [], startingWall = [];
+  try {
+    for (let i = 0; i < rounds; i++) {
+      let w, n;
+      const webRun = async () => { w = await pageTimed(optimised, base, stepQuery); };
+      const nativeRun = () => { n = nativeTimed([...headless, "--frames", String(frames)], `step-${i}`); };
+      if (i % 2) { nativeRun(); await webRun(); } else { await webRun(); nativeRun(); }
+      if (w.n !== frames || n.frames !== frames) throw new Error(`the step ran ${w.n} frames in the page, ${n.frames} natively (not ${frames})`);
+      webWall.push((w.last - w.first) / (frames - 1));
+      webTick.push(w.tickMs / (frames - 1));
+      native.push(n.framesMs / (frames - 1));
+      ratio.push(webWall[i] / native[i]);
+      tickRatio.push(webTick[i] / native[i]);
+      const started = await pageTimed(browser, base, stepQuery);
+      startingWall.push((started.last - started.first) / (frames - 1));
+    }
+  } finally {
+    await optimised.close();
   }
 
   // The whole frame, drawn at 720x1280 with 4x multisampling by a software rasteriser on both
@@ -348,6 +363,9 @@ async function bench(browser, base) {
     `(${perSecond(median(native))}; rounds ${spread(native, 3)})`);
   row("GameStep/web_over_native", median(ratio).toFixed(2), "x", `<= 2.5 (rounds ${spread(ratio, 2)})`);
   row("GameStep/web_in_frame_over_native", median(tickRatio).toFixed(2), "x", `(rounds ${spread(tickRatio, 2)})`);
+  row("GameStep/web_as_started_headless_autoplay", median(startingWall).toFixed(3), "ms",
+    `(quick code first, replaced while it runs; rounds ${spread(startingWall, 3)})`);
+  row("GameStep/web_as_started_over_native", (median(startingWall) / median(native)).toFixed(2), "x", "(no target)");
   row("DrawnFrame/web_swiftshader_720x1280_4x", best(webDraw).toFixed(2), "ms", "(CPU time per frame, all threads)");
   if (nativeDraw.length) {
     row("DrawnFrame/native_llvmpipe_720x1280_4x", best(nativeDraw).toFixed(2), "ms", "");
