@@ -60,7 +60,7 @@ set(STB_LIBRARY web_stb)
 
 # Exceptions are caught and logged by the engine, so they must work in the page too: as
 # WebAssembly's own exceptions, which cost nothing until one is thrown (the JavaScript-based kind
-# leaves every call that may throw through a JavaScript wrapper, a tenth of the game step). Code
+# leaves every call that may throw through a JavaScript wrapper: a sixth of the game step). Code
 # that throws none (SDL, SQLite, Bullet) needs no such flag. Coroutines hand over to each other by
 # tail calls, which WebAssembly has as a feature of its own.
 add_compile_options(-fwasm-exceptions -mtail-call -Wno-deprecated-experimental-coroutine)
