@@ -363,6 +363,8 @@ async function bench(browser, base) {
     `(${perSecond(median(native))}; rounds ${spread(native, 3)})`);
   row("GameStep/web_over_native", median(ratio).toFixed(2), "x", `<= 2.5 (rounds ${spread(ratio, 2)})`);
   row("GameStep/web_in_frame_over_native", median(tickRatio).toFixed(2), "x", `(rounds ${spread(tickRatio, 2)})`);
+  // Each side's fastest round: the least disturbed by the rest of the machine, on both sides.
+  row("GameStep/web_over_native_fastest_rounds", (best(webWall) / best(native)).toFixed(2), "x", "(each side's fastest round)");
   row("GameStep/web_as_started_headless_autoplay", median(startingWall).toFixed(3), "ms",
     `(quick code first, replaced while it runs; rounds ${spread(startingWall, 3)})`);
   row("GameStep/web_as_started_over_native", (median(startingWall) / median(native)).toFixed(2), "x", "(no target)");
