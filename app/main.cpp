@@ -9,6 +9,7 @@
 #include "validate/LevelValidator.h"
 
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     if (!options.dump.empty()) return engine::App::Dump(options);
     if (options.level > 0)
         if (int code = ChooseStartLevel(options); code != 0) return code;
-    engine::App app;
-    if (int code = app.Init(options); code != 0) return code;
-    return engine::Platform::RunFrames(app);
+    auto app = std::make_unique<engine::App>();
+    if (int code = app->Init(options); code != 0) return code;
+    return engine::Platform::RunFrames(std::move(app));
 }

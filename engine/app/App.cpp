@@ -26,6 +26,7 @@
 #include "engine/assets/TemplateDump.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -220,7 +221,15 @@ void App::WriteFailed(const std::string& failure) {
 }
 
 int App::Run() {
-    while (!finished()) Tick();
+    // The frames' own wall time, from the end of the first (start-up is in that one) to the end
+    // of the last: what a frame costs, start-up left out, as the page measures it too.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point afterFirst{};
+    while (!finished()) {
+        Tick();
+        if (framesRun_ == 1) afterFirst = Clock::now();
+    }
+    const double framesMs = framesRun_ > 1 ? std::chrono::duration<double, std::milli>(Clock::now() - afterFirst).count() : 0.0;
     if (recorder_) {
         recorder_->Finish();
         if (!recorder_->failure().empty()) WriteFailed(recorder_->failure());
@@ -234,7 +243,8 @@ int App::Run() {
         }
     }
     if (statusText) std::cout << statusText() << "\n";
-    std::cout << "contort: ran " << framesRun_ << " frames (" << Time::time << " s of game time)\n";
+    std::cout << "contort: ran " << framesRun_ << " frames (" << Time::time << " s of game time; " << framesMs
+              << " ms of wall time after the first)\n";
     return 0;
 }
 
