@@ -184,13 +184,14 @@ async function touch(browser, base) {
   await page.touch("touchStart", [{ x: 360, y, id: 1 }]);
   await page.waitFor("contort.trace.some(e => e.type === 'player' && e.state === 'Running')", "the runner to run", 30000);
   const x0 = await playerX(page);
-  // A short drag, as a player steers around a wall: far or long ones run off the track.
-  for (const x of [380, 400, 420]) await page.touch("touchMove", [{ x, y, id: 1 }]);
+  // A short drag to the left, as a player steers round the first level's first wall (it closes
+  // the right of the track): far or long ones run off the track.
+  for (const x of [340, 320, 300]) await page.touch("touchMove", [{ x, y, id: 1 }]);
   await waitFrames(page, 6);
   await page.touch("touchMove", [{ x: 360, y, id: 1 }]);
   await waitFrames(page, 2);
   const x1 = await playerX(page);
-  check(x1 > x0 + 0.2, "a drag to the right moves the runner to the right", `x ${x0.toFixed(2)} -> ${x1.toFixed(2)}`);
+  check(x1 < x0 - 0.2, "a drag to the left moves the runner to the left", `x ${x0.toFixed(2)} -> ${x1.toFixed(2)}`);
 
   // A second finger, put down and dragged while the first holds still, is ignored.
   await page.touch("touchStart", [{ x: 360, y, id: 1 }, { x: 300, y: 700, id: 2 }]);
