@@ -1,6 +1,9 @@
 // The one entry point of contort_bench. Besides the usual table it prints, for each pair of
 // benchmarks measured in the same run, their ratio against the target the game sets for it.
 
+#include "engine/core/TypeRegistry.h"
+#include "game/ContortGame.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -95,6 +98,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    RegisterContortTypes(engine::TypeRegistry::Shared());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter(benchmark::CreateDefaultDisplayReporter());

@@ -8,7 +8,6 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "game/GameManager.h"
@@ -19,8 +18,6 @@
 #include <cmath>
 
 using Game::State::EndLevelReasonEnum;
-
-CONTORT_COMPONENT(ContortAlong);
 
 void ContortAlong::OnCreate() {
     splineStartPosition = transform().localPosition();

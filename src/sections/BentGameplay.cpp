@@ -5,7 +5,6 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "game/GameManager.h"
 #include "game/Tags.h"
@@ -17,8 +16,6 @@
 #include <algorithm>
 
 using Game::State::EndLevelReasonEnum;
-
-CONTORT_COMPONENT(BentGameplay);
 
 void BentGameplay::OnCreate() {
     if (contortionist && startArrow) offset = contortionist->transform().position() - startArrow->position();

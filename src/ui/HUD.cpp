@@ -24,8 +24,6 @@
 #include <cmath>
 #include <limits>
 
-CONTORT_COMPONENT(HUD);
-
 void HUD::OnCreate() {
     Singleton<HUD>::OnCreate();
     engine::KeepAcrossSceneLoads(sceneObject());

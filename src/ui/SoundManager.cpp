@@ -8,8 +8,6 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
 
-CONTORT_COMPONENT(SoundManager);
-
 void SoundManager::OnCreate() {
     Singleton<SoundManager>::OnCreate();
     engine::KeepAcrossSceneLoads(sceneObject());

@@ -158,7 +158,7 @@ TEST_F(ButtonTest, WhatCoversAButtonDecidesWhetherItIsHit) {
 
 TEST_F(ButtonTest, ButtonsLoadFromLevelDataWithTheirActionBound) {
     int resets = 0;
-    Actions::Register("ButtonTest.Reset", [&resets] { ++resets; });
+    TypeRegistry::Shared().Action("ButtonTest.Reset", [&resets] { ++resets; });
     nlohmann::json data = nlohmann::json::parse(R"({
         "name": "Menu",
         "components": [{"type": "Canvas", "referenceResolution": [720, 1280]}],
