@@ -5,6 +5,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 namespace {

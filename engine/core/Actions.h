@@ -21,18 +21,10 @@ struct ActionBinding {
 
 template <>
 struct FieldTraits<ActionBinding> {
-    static void Read(ActionBinding& f, const nlohmann::json& v, ReadContext& ctx) {
-        if (v.is_null()) {
-            f = {};
-            return;
-        }
-        if (!v.is_string()) ctx.Fail("expected an action name such as \"GameManager.ResetLevel\"");
-        f.name = v.get<std::string>();
-        f.action = TypeRegistry::Shared().FindAction(f.name);
-        if (!f.action) ctx.Fail("unknown action \"" + f.name + "\"");
-    }
+    /// An action name ("GameManager.ResetLevel") or null; an unknown name fails.
+    static void Read(ActionBinding& f, const nlohmann::json& v, ReadContext& ctx);
     static void Copy(ActionBinding& d, const ActionBinding& s, const CopyContext&) { d = s; }
-    static nlohmann::json Write(const ActionBinding& f) { return f.name; }
+    static void Write(const ActionBinding& f, nlohmann::json& out) { detail::WriteString(f.name, out); }
 };
 
 }  // namespace engine

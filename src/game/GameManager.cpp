@@ -36,6 +36,7 @@
 #include "ui/HUD.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 using Game::State::EndLevelReasonEnum;
 

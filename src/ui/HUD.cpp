@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 void HUD::OnCreate() {
     Singleton<HUD>::OnCreate();

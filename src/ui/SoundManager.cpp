@@ -8,6 +8,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
 
+#include <nlohmann/json.hpp>
+
 void SoundManager::OnCreate() {
     Singleton<SoundManager>::OnCreate();
     engine::KeepAcrossSceneLoads(sceneObject());

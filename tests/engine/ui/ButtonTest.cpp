@@ -5,6 +5,8 @@
 #include "engine/input/InputScript.h"
 #include "engine/ui/Text.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace engine;
 using uitest::UIScene;
 
