@@ -1,6 +1,7 @@
 #include "engine/app/App.h"
 
 #include "engine/analytics/Analytics.h"
+#include "engine/app/GameModule.h"
 #include "engine/app/Platform.h"
 #include "engine/app/TraceFile.h"
 #include "engine/input/InputRecorder.h"
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -40,7 +42,7 @@ struct App::Backends {
     float lastFrameSeconds = 1.0f / 30.0f;
 };
 
-App::App() = default;
+App::App(const GameModule& game) : game_(game) {}
 
 App::~App() { Shutdown(); }
 
@@ -121,11 +123,11 @@ int App::Init(const AppOptions& options) {
         script->SetClicker(&UISystem::ClickByPath);
         backends_->source = std::move(script);
     } else if (options.autoplay) {
-        if (!botFactory) {
+        backends_->source = game_.MakeBot(options);
+        if (!backends_->source) {
             std::cerr << "contort: --autoplay: this build has no bot\n";
             return 2;
         }
-        backends_->source = botFactory(options);
     }
     if (!options.record.empty()) {
         std::string error;
@@ -148,10 +150,10 @@ int App::Init(const AppOptions& options) {
             return 1;
         }
         AudioOutput::Open(AudioOutputKind::Sdl);
-        DebugOverlay::SetInfo([] { return statusText ? statusText() : std::string(); });
+        DebugOverlay::SetInfo([&game = game_] { return game.StatusText(); });
     }
     scene_ = std::make_unique<Scene>();
-    Scene::sceneLoader = [](Scene& scene, const std::string& path) { return Resources::LoadSceneInto(scene, path); };
+    scene_->SetSceneLoader([](Scene& scene, const std::string& path) { return Resources::LoadSceneInto(scene, path); });
     loop_ = std::make_unique<FrameLoop>(*scene_);
     loop_->readInput = [this] { ReadInput(); };
     loop_->render = [this] { Render(); };
@@ -242,7 +244,7 @@ int App::Run() {
             return 1;
         }
     }
-    if (statusText) std::cout << statusText() << "\n";
+    if (const std::string status = game_.StatusText(); !status.empty()) std::cout << status << "\n";
     std::cout << "contort: ran " << framesRun_ << " frames (" << Time::time << " s of game time; " << framesMs
               << " ms of wall time after the first)\n";
     return 0;
@@ -253,6 +255,8 @@ void App::Shutdown() {
     scene_.reset();
     loop_.reset();
     if (backends_) backends_->window.Close();
+    // The overlay's line comes from the game, which may not outlive this app.
+    DebugOverlay::SetInfo(nullptr);
     AudioOutput::Close();
     Store::Close();
     Analytics::Close();

@@ -2,7 +2,7 @@
 // What differs between the desktop and the browser, chosen at build time: the build compiles
 // exactly one of engine/app/platform/*Platform.cpp.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <memory>
 #include <string>

@@ -13,6 +13,7 @@
 #include <emscripten/html5.h>
 
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 namespace engine::Platform {
 namespace {
