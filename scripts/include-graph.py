@@ -10,8 +10,12 @@ beside it is how many include lines make it. The engine sits under the game, so 
 that includes a game header is an upward edge. Any cycle between subsystems is a fault too: the
 two ends can no longer be built, tested or understood apart.
 
+The third-party backends belong to the subsystems that wrap them (the window and GL to render,
+Bullet to physics, SQLite to store, ...): a backend header included anywhere else is a fault as
+well, since the build only gives those subsystems the backend's include folders and libraries.
+
 usage: scripts/include-graph.py [--root DIR] [--quiet]
-exit status: 0 clean, 1 a cycle or an upward edge, 2 bad use
+exit status: 0 clean, 1 a cycle, an upward edge or a stray backend header, 2 bad use
 """
 import argparse
 import os
@@ -20,6 +24,18 @@ import sys
 from collections import defaultdict
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.M)
+# Which subsystems may include each backend's headers (matched on the start of the path).
+BACKENDS = [
+    ("SDL2", ("SDL.h", "SDL_", "SDL2/"), {"engine/audio", "engine/input", "engine/render"}),
+    ("OpenGL", ("GL/", "GLES", "emscripten/html5.h"), {"engine/render", "engine/app"}),
+    ("emscripten", ("emscripten",), {"engine/app", "engine/render"}),
+    ("Bullet", ("bt", "BulletCollision/", "LinearMath/", "BulletDynamics/"), {"engine/physics"}),
+    ("SQLite", ("sqlite3",), {"engine/store"}),
+    ("stb", ("stb_", "stb/"), {"engine/render", "engine/ui"}),
+    ("tinygltf", ("tiny_gltf",), {"engine/render"}),
+    ("CLI11", ("CLI/",), {"engine/app"}),
+]
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".inl")
 GAME_RULES = {"src/game", "src/player", "src/items", "src/sections", "src/ui"}
 
@@ -50,9 +66,19 @@ def subsystem_of_include(path, including_sub, root):
     return including_sub
 
 
+def backend_of(header):
+    for name, prefixes, owners in BACKENDS:
+        if header.startswith(prefixes):
+            return name, owners
+    return None, None
+
+
 def read_graph(root):
+    """The edges between subsystems, and the backend headers included outside their owners
+    (file, header, backend)."""
     edges = defaultdict(int)
     nodes = set()
+    strays = []
     for top in ("engine", "src"):
         for folder, _, files in os.walk(os.path.join(root, top)):
             for name in files:
@@ -71,7 +97,11 @@ def read_graph(root):
                     if target != sub:
                         edges[(sub, target)] += 1
                         nodes.add(target)
-    return nodes, edges
+                for inc in SYSTEM_INCLUDE.findall(text):
+                    backend, owners = backend_of(inc)
+                    if backend and sub not in owners:
+                        strays.append((rel, inc, backend))
+    return nodes, edges, sorted(strays)
 
 
 def strongly_connected(nodes, edges):
@@ -120,7 +150,7 @@ def main():
     if not os.path.isdir(os.path.join(root, "engine")):
         print("include-graph: %s has no engine/ folder" % root, file=sys.stderr)
         return 2
-    nodes, edges = read_graph(root)
+    nodes, edges, strays = read_graph(root)
     if not args.quiet:
         for (a, b), n in sorted(edges.items()):
             print("%-18s -> %-18s %4d" % (a, b, n))
@@ -129,6 +159,10 @@ def main():
         if a.startswith("engine/") and b.startswith("src/"):
             print("include-graph: upward edge %s -> %s (%d include lines)" % (a, b, n))
             problems += 1
+    for rel, header, backend in strays:
+        owners = next(o for n, _, o in BACKENDS if n == backend)
+        print("include-graph: %s includes <%s>: %s belongs to %s" % (rel, header, backend, ", ".join(sorted(owners))))
+        problems += 1
     for component in strongly_connected(nodes, edges):
         inner = [(a, b) for (a, b) in sorted(edges) if a in component and b in component]
         print("include-graph: cycle between %s: %s" % (

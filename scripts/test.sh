@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (unit, scenario and, under Xvfb,
-# screenshot tests).
+# Installs what is missing, checks the include graph, builds, and runs every test (unit, scenario
+# and, under Xvfb, screenshot tests).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$here/scripts/deps.sh"
+# The subsystems' include graph: no cycle, no upward edge, backends only where they belong.
+python3 "$here/scripts/include-graph.py" --quiet
 "$here/scripts/build.sh"
 build="${CONTORT_BUILD_DIR:-$here/build}"
 

@@ -2,9 +2,29 @@
 # (folders given as CONTORT_WEB_*), and the header-only libraries taken from the machine's
 # Debian packages through a folder of links, so that no host system header reaches emscripten.
 
-set(CONTORT_WEB_SDL2 "" CACHE PATH "SDL2 built for the web (prefix)")
-set(CONTORT_WEB_BULLET "" CACHE PATH "Bullet built for the web (lib/, include/bullet)")
-set(CONTORT_WEB_SQLITE "" CACHE PATH "SQLite built for the web (lib/, include/)")
+# Without a folder given (the `web` preset), the newest finished build of each in the library
+# cache that scripts/web.sh fills.
+if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
+  set(web_cache "$ENV{XDG_CACHE_HOME}/contort-web")
+else()
+  set(web_cache "$ENV{HOME}/.cache/contort-web")
+endif()
+function(contort_web_cached var prefix)
+  file(GLOB builds LIST_DIRECTORIES true "${web_cache}/${prefix}-*/done")
+  list(SORT builds COMPARE NATURAL ORDER DESCENDING)
+  set(found "")
+  if(builds)
+    list(GET builds 0 newest)
+    get_filename_component(found "${newest}" DIRECTORY)
+  endif()
+  set(${var} "${found}" PARENT_SCOPE)
+endfunction()
+contort_web_cached(web_sdl2_cached sdl2)
+contort_web_cached(web_bullet_cached bullet)
+contort_web_cached(web_sqlite_cached sqlite)
+set(CONTORT_WEB_SDL2 "${web_sdl2_cached}" CACHE PATH "SDL2 built for the web (prefix)")
+set(CONTORT_WEB_BULLET "${web_bullet_cached}" CACHE PATH "Bullet built for the web (lib/, include/bullet)")
+set(CONTORT_WEB_SQLITE "${web_sqlite_cached}" CACHE PATH "SQLite built for the web (lib/, include/)")
 foreach(dir CONTORT_WEB_SDL2 CONTORT_WEB_BULLET CONTORT_WEB_SQLITE)
   if(NOT EXISTS "${${dir}}/done")
     message(FATAL_ERROR "${dir} (\"${${dir}}\") holds no finished build: run scripts/web.sh")

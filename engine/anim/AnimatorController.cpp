@@ -1,7 +1,6 @@
 #include "engine/anim/AnimatorController.h"
 
 #include "engine/anim/AnimationClip.h"
-#include "engine/assets/Resources.h"
 #include "engine/core/Field.h"
 #include "engine/core/JsonText.h"
 
@@ -185,7 +184,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(const Json& jso
                                                                  std::string& error, ClipResolver resolve) {
     if (!resolve) {
         resolve = [](const std::string& path, std::string& why) {
-            return std::dynamic_pointer_cast<AnimationClip>(Resources::LoadAsset(typeid(AnimationClip), path, why));
+            why = "no clip loader was given";
+            return std::shared_ptr<AnimationClip>();
         };
     }
     auto c = std::make_shared<AnimatorController>();

@@ -55,7 +55,8 @@ public:
     std::vector<AnimatorTransition> transitions;  ///< In data order; "any" ones are tried first.
     int defaultState = 0;                          ///< Index of the state the animator starts in.
 
-    /// Reads a controller file; state clips come through `resolve` (default: the resource system).
+    /// Reads a controller file; state clips come through `resolve` (none: a state that names a
+    /// clip is an error).
     /// On failure returns null and says why (file and JSON path) in `error`.
     static std::shared_ptr<AnimatorController> LoadFromFile(const std::string& file, std::string& error,
                                                             ClipResolver resolve = {});

@@ -117,6 +117,7 @@ int App::Init(const AppOptions& options) {
             std::cerr << "contort: " << error << "\n";
             return 2;
         }
+        script->SetClicker(&UISystem::ClickByPath);
         backends_->source = std::move(script);
     } else if (options.autoplay) {
         if (!botFactory) {

@@ -114,7 +114,9 @@ const bool registered = [] {
         return std::shared_ptr<Asset>(AnimationClip::LoadFromFile(f, e));
     });
     Resources::RegisterLoader<AnimatorController>({".json"}, [](const std::string& f, const std::string&, std::string& e) {
-        return std::shared_ptr<Asset>(AnimatorController::LoadFromFile(f, e));
+        return std::shared_ptr<Asset>(AnimatorController::LoadFromFile(f, e, [](const std::string& clip, std::string& why) {
+            return std::dynamic_pointer_cast<AnimationClip>(Resources::LoadAsset(typeid(AnimationClip), clip, why));
+        }));
     });
     Resources::RegisterLoader<AudioClip>({".wav"}, [](const std::string& f, const std::string&, std::string& e) {
         return std::shared_ptr<Asset>(AudioClip::LoadFromFile(f, e));

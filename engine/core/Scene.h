@@ -108,6 +108,13 @@ public:
         auto it = services_.find(typeid(T));
         return it == services_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
+    /// Calls `f` with every service that is also a `T` (an interface a subsystem offers to
+    /// others), in the order the services were added.
+    template <class T, class F>
+    void ForEachServiceOf(F&& f) {
+        for (const std::type_index& type : serviceOrder_)
+            if (T* service = dynamic_cast<T*>(services_.at(type).get())) f(*service);
+    }
 
     /// Runs one hook call; an exception ends that call only and is logged with the component.
     template <class F>

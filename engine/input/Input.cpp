@@ -162,6 +162,21 @@ void Input::SetPointerObserver(std::function<void(PointerAction, Vector2)> obser
     PointerObserver() = std::move(observer);
 }
 
+namespace {
+std::function<void(const std::string&)>& PathClickObserver() {
+    static std::function<void(const std::string&)> observer;
+    return observer;
+}
+}  // namespace
+
+void Input::SetPathClickObserver(std::function<void(const std::string& path)> observer) {
+    PathClickObserver() = std::move(observer);
+}
+
+void Input::ReportPathClick(const std::string& path) {
+    if (PathClickObserver()) PathClickObserver()(path);
+}
+
 void Input::PointerDown(Vector2 position) {
     if (PointerObserver()) PointerObserver()(PointerAction::Down, position);
     Down(kMouseId, position);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 union SDL_Event;
 
@@ -82,6 +83,11 @@ public:
     /// Called with every PointerDown, PointerMove and PointerUp as it is fed (the mouse, the bot,
     /// an input script), until replaced; null stops it. Reset leaves it in place.
     static void SetPointerObserver(std::function<void(PointerAction, Vector2)> observer);
+    /// Tells the path-click observer of a click on the UI control at `path` made without the
+    /// pointer (by the input script or the bot); the UI reports each one as it makes it.
+    static void ReportPathClick(const std::string& path);
+    /// Called with the path of every reported click, until replaced; null stops it.
+    static void SetPathClickObserver(std::function<void(const std::string& path)> observer);
 };
 
 }  // namespace engine

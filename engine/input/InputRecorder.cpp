@@ -3,7 +3,6 @@
 #include "engine/core/Math.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/ui/Button.h"
 
 #include <nlohmann/json.hpp>
 
@@ -28,7 +27,7 @@ InputRecorder::InputRecorder(const std::string& path, std::string& error) : path
     Input::SetPointerObserver([this](Input::PointerAction action, Vector2 position) {
         Pointer(static_cast<int>(action), position);
     });
-    Button::SetClickByPathObserver([this](const std::string& path) { Click(path); });
+    Input::SetPathClickObserver([this](const std::string& path) { Click(path); });
 }
 
 InputRecorder::~InputRecorder() { Finish(); }
@@ -36,7 +35,7 @@ InputRecorder::~InputRecorder() { Finish(); }
 void InputRecorder::Finish() {
     if (!file_) return;
     Input::SetPointerObserver(nullptr);
-    Button::SetClickByPathObserver(nullptr);
+    Input::SetPathClickObserver(nullptr);
     WritePendingMove();
     Flush();
     if (std::fclose(file_) != 0 && failure_.empty()) Fail();

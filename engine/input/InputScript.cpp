@@ -1,8 +1,8 @@
 #include "engine/input/InputScript.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/input/Input.h"
-#include "engine/ui/Button.h"
 
 #include <nlohmann/json.hpp>
 
@@ -196,7 +196,11 @@ void InputScript::Apply(int frame) {
                     Log::Error("input script line " + std::to_string(a.line) + ": click \"" + a.target + "\" without a scene");
                     break;
                 }
-                Button::ClickByPath(*scene, a.target);
+                if (!clicker_) {
+                    Log::Error("input script line " + std::to_string(a.line) + ": click \"" + a.target + "\" with nothing to click it");
+                    break;
+                }
+                clicker_(*scene, a.target);
                 break;
             }
         }

@@ -4,6 +4,7 @@
 #include "engine/core/Math.h"
 #include "engine/input/InputSource.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,10 +43,16 @@ public:
     /// Same for text already in memory; `file` names it in errors.
     static std::unique_ptr<InputScript> Parse(std::string_view text, const std::string& file, std::string& error);
 
-    /// Feeds every action due up to and including `frame` into Input, clicks through Button::ClickByPath.
+    /// Clicks the control at `path` of `scene` ("HUD/TryAgainPage/Retry"); false when none is there.
+    using Clicker = std::function<bool(Scene& scene, const std::string& path)>;
+
+    /// Feeds every action due up to and including `frame` into Input, clicks through the clicker.
     void Apply(int frame) override;
     /// Scene whose buttons clicks reach; the current scene when not set.
     void SetScene(Scene* scene) { scene_ = scene; }
+    /// Who performs the clicks: the UI system, which the app wires in. Without one, each click
+    /// is logged as an error and skipped.
+    void SetClicker(Clicker clicker) { clicker_ = std::move(clicker); }
 
     /// Every line's action, in file order.
     const std::vector<Action>& actions() const { return actions_; }
@@ -56,6 +63,7 @@ private:
     std::vector<Action> actions_;
     std::size_t next_ = 0;
     Scene* scene_ = nullptr;
+    Clicker clicker_;
 };
 
 }  // namespace engine

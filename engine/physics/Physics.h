@@ -3,7 +3,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/physics/RaycastHit.h"
-#include "engine/render/Ray.h"
+#include "engine/core/Ray.h"
 
 #include <limits>
 #include <vector>

@@ -593,4 +593,9 @@ std::vector<PhysicsWorld::DebugLine> PhysicsWorld::DebugLines() {
     return lines;
 }
 
+void PhysicsWorld::AppendDebugLines(std::vector<DebugLine>& out) {
+    std::vector<DebugLine> lines = DebugLines();
+    out.insert(out.end(), lines.begin(), lines.end());
+}
+
 }  // namespace engine

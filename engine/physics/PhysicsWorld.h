@@ -7,6 +7,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/Collision.h"
 #include "engine/physics/RaycastHit.h"
+#include "engine/render/DebugLine.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,14 +44,11 @@ class CharacterController;
 /// so a fast runner enters (and leaves) even a thin trigger it passes through in one move.
 /// Colliders follow their transforms and fields: all are brought up to date before each Step,
 /// controller move and query.
-class PhysicsWorld : public Service {
+class PhysicsWorld : public Service, public DebugLineSource {
 public:
-    /// One line of the shape outlines drawn by the debug overlay.
-    struct DebugLine {
-        Vector3 from{0.0f};        ///< Start (world units).
-        Vector3 to{0.0f};          ///< End (world units).
-        Color color{1.0f};         ///< Solid shapes green, triggers amber, controllers cyan.
-    };
+    /// One line of the shape outlines drawn by the debug overlay: solid shapes green, triggers
+    /// amber, controllers cyan.
+    using DebugLine = engine::DebugLine;
 
     PhysicsWorld();
     ~PhysicsWorld() override;
@@ -71,6 +69,8 @@ public:
                                          QueryTriggerInteraction triggers = QueryTriggerInteraction::Collide);
     /// Outlines of every shape taking part.
     std::vector<DebugLine> DebugLines();
+    /// The same outlines, for the overlay.
+    void AppendDebugLines(std::vector<DebugLine>& out) override;
     /// Number of colliders taking part.
     int colliderCount() const;
 

@@ -1,7 +1,7 @@
 #include "engine/render/DebugOverlay.h"
 
 #include "engine/core/Log.h"
-#include "engine/ui/UIDrawList.h"
+#include "engine/render/UIDrawList.h"
 
 #include <stb_easy_font.h>
 

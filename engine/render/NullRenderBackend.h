@@ -2,7 +2,7 @@
 // Backend that draws nothing but keeps what it was asked to draw, so tests can read it.
 
 #include "engine/render/RenderBackend.h"
-#include "engine/ui/UIDrawList.h"
+#include "engine/render/UIDrawList.h"
 
 #include <vector>
 

@@ -14,13 +14,7 @@
 #include "engine/render/Screen.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/render/SpriteRenderer.h"
-#include "engine/ui/UIDrawList.h"
-
-// The overlay shows the collision shapes whenever the scene has a physics world.
-#if __has_include("engine/physics/PhysicsWorld.h")
-#include "engine/physics/PhysicsWorld.h"
-#define CONTORT_OVERLAY_PHYSICS 1
-#endif
+#include "engine/render/UIDrawList.h"
 
 #include <algorithm>
 #include <array>
@@ -293,10 +287,7 @@ void RenderSystem::Render(Scene& scene, const UIDrawList* ui) {
     if (DebugOverlay::visible()) {
         if (Camera* main = Camera::main(); main && main->sceneObject().scene() == &scene) {
             auto lines = DebugOverlay::CollectLines();
-#ifdef CONTORT_OVERLAY_PHYSICS
-            if (auto* physics = scene.TryGet<PhysicsWorld>())
-                for (const auto& l : physics->DebugLines()) lines.push_back(DebugLine{l.from, l.to, l.color});
-#endif
+            scene.ForEachServiceOf<DebugLineSource>([&](DebugLineSource& source) { source.AppendDebugLines(lines); });
             if (!lines.empty()) out.DrawDebugLines(BuildPass(*main), lines);
         }
         static float smoothedMs = 0.0f;

@@ -2,7 +2,7 @@
 // What every drawable component shares: its material list, a per-renderer override block, bounds.
 
 #include "engine/core/Component.h"
-#include "engine/render/Bounds.h"
+#include "engine/core/Bounds.h"
 #include "engine/render/MaterialPropertyBlock.h"
 
 #include <memory>

@@ -1,6 +1,5 @@
 #include "engine/render/Window.h"
 
-#include "engine/assets/Resources.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/render/DebugOverlay.h"
@@ -21,6 +20,10 @@ Window::~Window() { Close(); }
 
 bool Window::Open(const Options& options, std::string& error) {
     if (window_) return true;
+    if (options.assetsRoot.empty()) {
+        error = "the window needs the assets folder, for its shaders";
+        return false;
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error = std::string("cannot start the video system: ") + SDL_GetError();
         return false;
@@ -58,8 +61,7 @@ bool Window::Open(const Options& options, std::string& error) {
     SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
     UpdateScreenSize();
 
-    const std::string root = options.assetsRoot.empty() ? Resources::DefaultRoot() : options.assetsRoot;
-    auto backend = std::make_unique<GLRenderBackend>(root + "/Shaders");
+    auto backend = std::make_unique<GLRenderBackend>(options.assetsRoot + "/Shaders");
     if (!backend->Init(error)) {
         backend.reset();
         Close();

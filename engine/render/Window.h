@@ -19,7 +19,7 @@ public:
         std::string title = "Contort";  ///< Title bar text.
         int width = 720;                ///< Initial width (px); portrait by default.
         int height = 1280;              ///< Initial height (px).
-        std::string assetsRoot;         ///< Folder holding Shaders/*.glsl (empty: the built-in assets folder).
+        std::string assetsRoot;         ///< Folder holding Shaders/*.glsl (required).
         bool vsync = false;             ///< Wait for the display's refresh on Swap (pacing is done by PaceFrame).
     };
 

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/input/Input.h"
 #include "engine/ui/Graphic.h"
 
 #include <utility>
@@ -24,10 +25,6 @@ Color Button::tint() const {
 }
 
 namespace {
-std::function<void(const std::string&)>& ClickByPathObserver() {
-    static std::function<void(const std::string&)> observer;
-    return observer;
-}
 std::function<void(Button&)>& ClickObserver() {
     static std::function<void(Button&)> observer;
     return observer;
@@ -43,10 +40,6 @@ bool Button::Click() {
 }
 
 void Button::SetClickObserver(std::function<void(Button& button)> observer) { ClickObserver() = std::move(observer); }
-
-void Button::SetClickByPathObserver(std::function<void(const std::string& path)> observer) {
-    ClickByPathObserver() = std::move(observer);
-}
 
 bool Button::ClickByPath(Scene& scene, const std::string& path) {
     std::string why;
@@ -66,7 +59,7 @@ bool Button::ClickByPath(Scene& scene, const std::string& path) {
         Log::Error("click \"" + path + "\": no active button there (" + why + ")");
         return false;
     }
-    if (ClickByPathObserver()) ClickByPathObserver()(path);
+    Input::ReportPathClick(path);
     return button->Click();
 }
 

@@ -35,10 +35,9 @@ public:
     /// Runs onClick when the button is active, enabled and interactable; returns whether it ran.
     bool Click();
     /// Clicks the button of the object at `path` ("HUD/TryAgainPage/Retry"); logs an error and
-    /// returns false when there is no active, enabled, interactable button there.
+    /// returns false when there is no active, enabled, interactable button there. Each click it
+    /// makes is reported to Input (Input::ReportPathClick), where a recorder sees it.
     static bool ClickByPath(Scene& scene, const std::string& path);
-    /// Called with the path of every click ClickByPath makes, until replaced; null stops it.
-    static void SetClickByPathObserver(std::function<void(const std::string& path)> observer);
     /// Called with every button that clicks (by the pointer or by path), before its action, until
     /// replaced; null stops it.
     static void SetClickObserver(std::function<void(Button& button)> observer);

@@ -71,6 +71,8 @@ std::vector<Canvas*> UISystem::Canvases(Scene& scene) {
     return out;
 }
 
+bool UISystem::ClickByPath(Scene& scene, const std::string& path) { return Button::ClickByPath(scene, path); }
+
 Button* UISystem::ButtonAt(Scene& scene, Vector2 point) { return ButtonAt(scene, point, Screen::width, Screen::height); }
 
 Button* UISystem::ButtonAt(Scene& scene, Vector2 point, int width, int height) {

@@ -4,8 +4,9 @@
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
-#include "engine/ui/UIDrawList.h"
+#include "engine/render/UIDrawList.h"
 
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -34,6 +35,10 @@ public:
     static Button* ButtonAt(Scene& scene, Vector2 point);
     /// Same for a screen of `width` × `height` px.
     static Button* ButtonAt(Scene& scene, Vector2 point, int width, int height);
+
+    /// Clicks the button at `path` of `scene` as Button::ClickByPath does: what input scripts'
+    /// clicks go through.
+    static bool ClickByPath(Scene& scene, const std::string& path);
 
     /// The scene's canvases in draw order: active and enabled ones that are not inside another.
     static std::vector<Canvas*> Canvases(Scene& scene);

@@ -11,14 +11,9 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
-#include "game/GameManager.h"
-#include "player/PlayerController.h"
-#include "sections/EndLevelGameplay.h"
 
 #include <algorithm>
 #include <cmath>
-
-using Game::State::EndLevelReasonEnum;
 
 CONTORT_COMPONENT(ContortAlong);
 
@@ -79,11 +74,9 @@ void ContortAlong::SetRate(float r) {
     }
 }
 
-bool ContortAlong::CanFall() const {
-    GameplayBase* c = GameManager::CurrentGameplay();
-    if (!c) return false;
-    if (c->nextGameplay) return dynamic_cast<EndLevelGameplay*>(c->nextGameplay.get()) != nullptr;
-    return dynamic_cast<EndLevelGameplay*>(c) != nullptr;
+void ContortAlong::SetFall(engine::Component& holder, ContortionFall& fall) {
+    fallHolder_ = engine::Ref<engine::Component>(&holder);
+    fall_ = &fall;
 }
 
 engine::Task ContortAlong::FallDown() {
@@ -93,19 +86,10 @@ engine::Task ContortAlong::FallDown() {
     engine::Transform* parent = transform().parent();
     engine::Vector3 p = parent ? parent->position() : transform().position();
     engine::Vector3 landing(p.x, p.y - 1.73f, p.z);
-    PlayerController* player = GameManager::Player();
-    if (CanFall()) {
-        if (player) player->FadeIn(landing, PlayerStateEnum::FallingToWin);
+    if (ContortionFall* game = fall())
+        co_await game->Fall(landing);
+    else
         co_await engine::Delay(1.0f);
-        co_return;
-    }
-    if (player) player->FadeIn(landing, PlayerStateEnum::FallingHigh);
-    GameManager* gm = GameManager::Instance();
-    const int run = gm ? gm->LevelRun() : 0;
-    co_await engine::Delay(1.0f);
-    // A level replayed during the wait is not the level that fell.
-    gm = GameManager::Instance();
-    if (gm && gm->LevelRun() == run) gm->OnEndLevelPlayerHit(EndLevelReasonEnum::BentFalling);
 }
 
 float ContortAlong::BalanceOffset() const {
@@ -150,7 +134,7 @@ void ContortAlong::Update() { EveryFrame(); }
 engine::Task ContortAlong::EveryFrame() {
     engine::Ref<ContortAlong> self(this);
     if (falling) {
-        if (PlayerController* player = GameManager::Player()) player->Move(engine::Vector2(0.0f));
+        if (ContortionFall* game = fall()) game->WhileFalling();
         co_return;
     }
     if (!contortAlongEnabled) co_return;

@@ -18,6 +18,20 @@ class Transform;
 class MeshBender;
 class Spline;
 
+/// The game's part of a fall off the curve, played by whoever holds the contortion (the bent
+/// section).
+class ContortionFall {
+public:
+    /// Once a frame while the body is falling.
+    virtual void WhileFalling() = 0;
+    /// The body has left the curve and comes down at `landing` (world units); the fall is over
+    /// when the task ends.
+    virtual engine::Task Fall(engine::Vector3 landing) = 0;
+
+protected:
+    ~ContortionFall() = default;
+};
+
 /// On the contortion object of a bent section, next to its Spline.
 class ContortAlong : public engine::Component {
 public:
@@ -45,7 +59,10 @@ public:
     void SetDisabled();
     void Reset();
     void SetRate(float r);
-    bool CanFall() const;
+    /// Who plays the game's part of a fall, for as long as `holder` lives (it is usually `fall`
+    /// itself). Without one, a fall only hides the body and lasts a second.
+    void SetFall(engine::Component& holder, ContortionFall& fall);
+    /// Leaves the curve: hides the body and hands the fall to the game.
     engine::Task FallDown();
     void UpdateCollision();
     void Contort();
@@ -63,6 +80,10 @@ private:
     /// that its lowest point never sinks below where it lay at the start of the contortion.
     void KeepAboveFloor();
 
+    ContortionFall* fall() const { return fallHolder_ ? fall_ : nullptr; }
+
+    engine::Ref<engine::Component> fallHolder_;
+    ContortionFall* fall_ = nullptr;
     engine::Vector3 generatedStartPosition_{0.0f};
     float lowestAtBalance_ = 0.0f;
     bool lowestKnown_ = false;

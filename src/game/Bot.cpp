@@ -169,6 +169,7 @@ void Bot::ReportLevel(int frame) {
             *results << "lost at frame " << frame - 1 << " (" << engine::EnumName(reason) << ")" << std::endl;
     } else if (!levelOpen_ && state != gm->StartLevelState()) {
         levelOpen_ = true;
+        lane_ = 0.0f;  // a new level starts on the middle of its track, whatever lane the last one ended in
         levelIndex_ = gm->levelNumber;
         levelId_ = levelIndex_ >= 0 && levelIndex_ < static_cast<int>(gm->levels.size()) ? gm->levels[levelIndex_] : -1;
     }

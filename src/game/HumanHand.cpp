@@ -155,6 +155,9 @@ bool HumanHand::Step() {
             }
             Click(plan_.button);
             plan_.kind = Kind::Page;
+            // The page's button ends that play: the next starts with a touch of its own, even if
+            // it begins by going straight on.
+            pressKind_ = Kind::Wait;
             return true;
         default: break;
     }

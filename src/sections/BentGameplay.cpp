@@ -1,6 +1,7 @@
 #include "sections/BentGameplay.h"
 
 #include "curves/ContortAlong.h"
+#include "engine/async/Delay.h"
 #include "engine/core/Field.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -22,6 +23,38 @@ CONTORT_COMPONENT(BentGameplay);
 
 void BentGameplay::OnCreate() {
     if (contortionist && startArrow) offset = contortionist->transform().position() - startArrow->position();
+    HoldContortion();
+}
+
+void BentGameplay::HoldContortion() {
+    if (spline) spline->SetFall(*this, *this);
+}
+
+bool BentGameplay::CanFall() {
+    GameplayBase* c = GameManager::CurrentGameplay();
+    if (!c) return false;
+    if (c->nextGameplay) return dynamic_cast<EndLevelGameplay*>(c->nextGameplay.get()) != nullptr;
+    return dynamic_cast<EndLevelGameplay*>(c) != nullptr;
+}
+
+void BentGameplay::WhileFalling() {
+    if (PlayerController* player = GameManager::Player()) player->Move(engine::Vector2(0.0f));
+}
+
+engine::Task BentGameplay::Fall(engine::Vector3 landing) {
+    PlayerController* player = GameManager::Player();
+    if (CanFall()) {
+        if (player) player->FadeIn(landing, PlayerStateEnum::FallingToWin);
+        co_await engine::Delay(1.0f);
+        co_return;
+    }
+    if (player) player->FadeIn(landing, PlayerStateEnum::FallingHigh);
+    GameManager* gm = GameManager::Instance();
+    const int run = gm ? gm->LevelRun() : 0;
+    co_await engine::Delay(1.0f);
+    // A level replayed during the wait is not the level that fell.
+    gm = GameManager::Instance();
+    if (gm && gm->LevelRun() == run) gm->OnEndLevelPlayerHit(EndLevelReasonEnum::BentFalling);
 }
 
 void BentGameplay::OnTriggerEnter(engine::Collider& other) {
@@ -96,6 +129,7 @@ void BentGameplay::SetRate(float rate) {
 }
 
 void BentGameplay::ResetGameplay() {
+    HoldContortion();
     isPlay = false;
     bentDone = false;
     speed = 2.5f;

@@ -1,6 +1,7 @@
 #pragma once
 // The bent section: swaps the runner for the contortionist and carries it to the end marker.
 
+#include "curves/ContortAlong.h"
 #include "engine/async/Routine.h"
 #include "engine/async/Task.h"
 #include "engine/core/Math.h"
@@ -11,10 +12,10 @@ namespace engine {
 class SceneObject;
 class Transform;
 }  // namespace engine
-class ContortAlong;
 
-/// Bent section.
-class BentGameplay : public GameplayBase {
+/// Bent section. It plays the game's part of its contortion's falls: the runner comes back
+/// where the body lands, and the level is lost unless only its end was left.
+class BentGameplay : public GameplayBase, public ContortionFall {
 public:
     engine::Ref<engine::SceneObject> pole;           ///< The pole the contortionist carries.
     engine::Ref<engine::SceneObject> contortionist;  ///< Carried along the section.
@@ -35,6 +36,12 @@ public:
     /// Leans the pole with the contortion's balance, by the same signed distance that moves its
     /// collision objects: upright at the balance point, `poleTilt` at a fall limit.
     void TiltPole();
+    /// A fall now reaches the end of the level (the section ending the level is the current one
+    /// or the next): the runner falls to a win rather than losing the level.
+    static bool CanFall();
+
+    void WhileFalling() override;
+    engine::Task Fall(engine::Vector3 landing) override;
 
     void OnCreate() override;
     void OnStart() override { ResetGameplay(); }
@@ -43,6 +50,8 @@ public:
     void Reflect(engine::FieldVisitor& v) override;
 
 private:
+    /// Makes this section the one that plays its contortion's falls.
+    void HoldContortion();
     engine::Routine DisablePlayer();
     engine::Task EveryFrame();
 };

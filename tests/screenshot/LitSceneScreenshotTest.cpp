@@ -18,7 +18,9 @@
 #include "engine/render/Screen.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/Window.h"
-#include "engine/ui/UIDrawList.h"
+#include "engine/render/UIDrawList.h"
+
+#include "support/ShaderWindow.h"
 
 #include <unistd.h>
 #include <GL/glew.h>
@@ -40,7 +42,7 @@ protected:
     void SetUp() override {
         if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the window tests need an X server (Xvfb)";
         std::string error;
-        ASSERT_TRUE(window.Open(Window::Options{}, error)) << error;
+        ASSERT_TRUE(window.Open(ShaderWindow(), error)) << error;
     }
 };
 
@@ -351,7 +353,7 @@ std::vector<Color> CubeSceneAt(RenderQuality quality) {
     RenderSettings::SetQuality(quality);
     Window window;
     std::string error;
-    EXPECT_TRUE(window.Open(Window::Options{}, error)) << error;
+    EXPECT_TRUE(window.Open(ShaderWindow(), error)) << error;
     RenderSettings::SetQuality(RenderQuality::High);
     Scene scene;
     SceneObject& camObject = scene.CreateObject("Main Camera");

@@ -12,6 +12,7 @@
 #include "engine/render/Window.h"
 
 #include "support/GltfBuilder.h"
+#include "support/ShaderWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST(ModelScreenshotTest, TexturedVertexColouredModel) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no DISPLAY: the window tests need an X server (Xvfb)";
     Window window;
     std::string error;
-    ASSERT_TRUE(window.Open(Window::Options{}, error)) << error;
+    ASSERT_TRUE(window.Open(ShaderWindow(), error)) << error;
 
     // A 2 × 2 quad facing the file's +z: texture white on the left, cyan on the right (point
     // filtered); every vertex yellow. Drawn: yellow left (white × yellow), green right (cyan × yellow).

@@ -53,6 +53,7 @@ TEST_F(ButtonTest, ScriptedClickPressesTheButtonUnderItAndOnlyThatOne) {
                                      "clicks.ndjson", error);
     ASSERT_NE(script, nullptr) << error;
     script->SetScene(&scene);
+    script->SetClicker(&UISystem::ClickByPath);
     LogCapture log;
     Log::SetStderr(false);
 

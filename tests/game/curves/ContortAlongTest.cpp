@@ -3,6 +3,7 @@
 #include "../game/GameWorld.h"
 
 #include "curves/ContortAlong.h"
+#include "engine/async/Delay.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "game/GameManager.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using engine::Vector3;
 
@@ -175,7 +177,7 @@ T& Section(engine::Scene& scene, const char* name) {
 }  // namespace
 
 TEST_F(Contortion, CanFallOnlyWhenTheEndOfTheLevelIsNext) {
-    EXPECT_FALSE(contort->CanFall());  // no game manager, no current section
+    EXPECT_FALSE(BentGameplay::CanFall());  // no game manager, no current section
     GameManager& gm = Manager(*scene);
     auto& bent = Section<BentGameplay>(*scene, "Bent");
     auto& run = Section<RunGameplay>(*scene, "Run");
@@ -191,7 +193,59 @@ TEST_F(Contortion, CanFallOnlyWhenTheEndOfTheLevelIsNext) {
                                         << (c.next ? c.next->name() : "none"));
         gm.currentGameplay = engine::Ref<GameplayBase>(c.current);
         if (c.current) c.current->nextGameplay = engine::Ref<GameplayBase>(c.next);
-        EXPECT_EQ(contort->CanFall(), c.canFall);
+        EXPECT_EQ(BentGameplay::CanFall(), c.canFall);
+    }
+}
+
+namespace {
+
+/// Stands in for the section holding a contortion: counts what a fall asks of the game.
+class RecordingFall : public engine::Component, public ContortionFall {
+public:
+    int framesFalling = 0;
+    std::vector<Vector3> landings;
+    void WhileFalling() override { ++framesFalling; }
+    engine::Task Fall(Vector3 landing) override {
+        landings.push_back(landing);
+        co_await engine::Delay(0.5f);
+    }
+};
+
+}  // namespace
+
+TEST_F(Contortion, AFallIsPlayedByItsHolderOnlyWhileTheHolderLives) {
+    struct Case {
+        bool holderGone;
+        int frames;  // until the fall is over: the holder's half second, or a second without it
+    };
+    for (Case c : {Case{false, 15}, Case{true, 30}}) {
+        SCOPED_TRACE(c.holderGone ? "holder destroyed" : "holder alive");
+        auto& holder = scene->CreateObject("Section").AddComponent<RecordingFall>();
+        contort->SetFall(holder, holder);
+        if (c.holderGone) {
+            scene->Destroy(holder.sceneObject());
+            Frame();
+        }
+        contort->Reset();
+        Contorting(0.905f);
+        bool finished = false;
+        auto watch = [&]() -> engine::Task {
+            co_await contort->FallDown();
+            finished = true;
+        };
+        watch();
+        Frames(c.frames - 1);
+        EXPECT_FALSE(finished);
+        Frames(2);
+        EXPECT_TRUE(finished);
+        if (c.holderGone) continue;
+        // The body lands under the contortionist holding it, 1.73 below.
+        ASSERT_EQ(holder.landings.size(), 1u);
+        EXPECT_NEAR(holder.landings[0].x, 1.0f, 1e-6f);
+        EXPECT_NEAR(holder.landings[0].y, 2.0f - 1.73f, 1e-6f);
+        EXPECT_NEAR(holder.landings[0].z, 3.0f, 1e-6f);
+        // Every frame of the fall holds the runner still, through the holder.
+        EXPECT_EQ(holder.framesFalling, c.frames + 1);
     }
 }
 

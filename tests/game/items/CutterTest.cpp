@@ -5,14 +5,15 @@
 #include "game/state/EndLevelState.h"
 #include "game/state/StateMachine.h"
 #include "items/Cutter.h"
+#include "sections/BentGameplay.h"
 
 using engine::Vector3;
 using Game::State::EndLevelReasonEnum;
 
 namespace {
 
-/// A runner, a cutter blade on the track and a contortionist whose left collision object
-/// (tagged "BentPlayer", moved by script) can be swung into the blade.
+/// A runner, a cutter blade on the track and a bent section's contortionist whose left collision
+/// object (tagged "BentPlayer", moved by script) can be swung into the blade.
 struct CutterWorld : ItemWorld {
     Cutter* cutter = nullptr;
     ContortAlong* contortion = nullptr;
@@ -29,6 +30,8 @@ struct CutterWorld : ItemWorld {
 
         engine::SceneObject& section = scene->CreateObject("BentSection");
         contortion = &scene->CreateObject("Contortion", &section).AddComponent<ContortAlong>();
+        // The section plays the game's part of the contortion's falls (from its first frame).
+        section.AddComponent<BentGameplay>().spline = engine::Ref<ContortAlong>(contortion);
         limb = &scene->CreateObject("LeftCollision", &section);
         limb->tag = Tags::BentPlayerTag;
         limb->AddComponent<engine::BoxCollider>().size = Vector3(0.3f);
