@@ -1420,11 +1420,17 @@ private:
         return -1;
     }
 
-    bool ReadMeshes(GltfModel& out) {
-        std::map<int, int> skinSlot;  // file skin -> index into out.skins
+    // The skins read so far, by file skin: each one's slot in GltfModel::skins, the new bone
+    // index of each of its joints, its bind poses and its skeleton.
+    struct SkinsRead {
+        std::map<int, int> slotOf;
         std::vector<std::vector<int>> orders;
         std::vector<std::vector<Matrix4x4>> poses;
         std::vector<Skeleton> skeletons;
+    };
+
+    bool ReadMeshes(GltfModel& out) {
+        SkinsRead skins;
         for (std::size_t i = 0; i < model_.meshes.size(); ++i) {
             std::shared_ptr<Mesh> mesh;
             std::vector<int> materials;
@@ -1433,32 +1439,7 @@ private:
                 mesh->name = fs::path(file_).stem().string() + (i > 0 ? "_" + std::to_string(i) : "");
             }
             const int skin = SkinOfMesh(static_cast<int>(i));
-            if (skin >= 0 && !mesh->boneWeights().empty()) {
-                auto [slot, fresh] = skinSlot.emplace(skin, static_cast<int>(out.skins.size()));
-                if (fresh) {
-                    out.skins.emplace_back();
-                    orders.emplace_back();
-                    poses.emplace_back();
-                    skeletons.emplace_back();
-                    if (!ReadSkin(skin, skeletons.back(), out.skins.back(), orders.back(), poses.back())) return false;
-                }
-                const auto s = static_cast<std::size_t>(slot->second);
-                std::vector<BoneWeight> weights = mesh->boneWeights();
-                for (BoneWeight& w : weights) {
-                    for (int k = 0; k < 4; ++k) {
-                        if (w.bones[k] >= static_cast<int>(orders[s].size())) {
-                            return Fail(Index("meshes", i), "joint index " + std::to_string(w.bones[k]) + " is outside the " +
-                                                                std::to_string(orders[s].size()) + " joints of skin " + std::to_string(skin));
-                        }
-                        w.bones[k] = orders[s][static_cast<std::size_t>(w.bones[k])];
-                    }
-                }
-                mesh->SetBoneWeights(std::move(weights));
-                mesh->SetBindposes(poses[s]);
-                if (out.skeleton.empty()) out.skeleton = skeletons[s];
-                for (GltfNode& node : out.nodes)
-                    if (node.mesh == static_cast<int>(i)) node.skin = slot->second;
-            }
+            if (skin >= 0 && !mesh->boneWeights().empty() && !BindToSkin(i, skin, *mesh, skins, out)) return false;
             out.meshes.push_back(std::move(mesh));
             out.meshMaterials.push_back(std::move(materials));
         }
@@ -1468,6 +1449,37 @@ private:
                 Warn(Index("nodes", i) + " (" + out.nodes[i].name + ")", "its skin is not used (the mesh has no weights)");
             }
         }
+        return true;
+    }
+
+    // Skins mesh `meshIndex` with file skin `skin` (read on first use): its weights renumbered
+    // to the skeleton's bones, its bind poses, and the skin slot on the nodes that show it.
+    bool BindToSkin(std::size_t meshIndex, int skin, Mesh& mesh, SkinsRead& skins, GltfModel& out) {
+        auto [slot, fresh] = skins.slotOf.emplace(skin, static_cast<int>(out.skins.size()));
+        if (fresh) {
+            out.skins.emplace_back();
+            skins.orders.emplace_back();
+            skins.poses.emplace_back();
+            skins.skeletons.emplace_back();
+            if (!ReadSkin(skin, skins.skeletons.back(), out.skins.back(), skins.orders.back(), skins.poses.back())) return false;
+        }
+        const auto s = static_cast<std::size_t>(slot->second);
+        const std::vector<int>& order = skins.orders[s];
+        std::vector<BoneWeight> weights = mesh.boneWeights();
+        for (BoneWeight& w : weights) {
+            for (int k = 0; k < 4; ++k) {
+                if (w.bones[k] >= static_cast<int>(order.size())) {
+                    return Fail(Index("meshes", meshIndex), "joint index " + std::to_string(w.bones[k]) + " is outside the " +
+                                                                std::to_string(order.size()) + " joints of skin " + std::to_string(skin));
+                }
+                w.bones[k] = order[static_cast<std::size_t>(w.bones[k])];
+            }
+        }
+        mesh.SetBoneWeights(std::move(weights));
+        mesh.SetBindposes(skins.poses[s]);
+        if (out.skeleton.empty()) out.skeleton = skins.skeletons[s];
+        for (GltfNode& node : out.nodes)
+            if (node.mesh == static_cast<int>(meshIndex)) node.skin = slot->second;
         return true;
     }
 
