@@ -393,14 +393,44 @@ void PhysicsWorld::ControllerTriggers(CharacterController& controller, const std
                                       const std::vector<Collider*>& triggers, std::vector<Event>& events) {
     ColliderBody& cb = *controller.body_;
     const btConvexShape* capsule = static_cast<const btConvexShape*>(cb.shape.get());
-    std::uint64_t self = cb.serial;
 
     // Pairs already open: they stay while the capsule still overlaps at the end of the move.
     std::vector<Collider*> atEnd;
     for (Collider* t : triggers)
         if (Overlaps(cb.object, *t)) atEnd.push_back(t);
     auto endsInside = [&](Collider* t) { return std::find(atEnd.begin(), atEnd.end(), t) != atEnd.end(); };
-    auto isCandidate = [&](Collider* t) { return std::find(triggers.begin(), triggers.end(), t) != triggers.end(); };
+    const std::vector<Collider*> wasInside = CloseLeftPairs(controller, atEnd, events);
+
+    // New pairs, in the order the path meets them; one passed through is entered and left.
+    struct Entered {
+        Collider* trigger;
+        float along;
+        bool inside;
+    };
+    std::vector<Entered> entered;
+    btCollisionObject probe;
+    probe.setCollisionShape(const_cast<btConvexShape*>(capsule));
+    for (Collider* t : triggers) {
+        if (std::find(wasInside.begin(), wasInside.end(), t) != wasInside.end()) continue;
+        float along = FirstTouchAlong(probe, *capsule, path, *t);
+        const bool inside = endsInside(t);
+        if (along < 0.0f && inside) along = static_cast<float>(path.size());
+        if (along >= 0.0f) entered.push_back({t, along, inside});
+    }
+    std::stable_sort(entered.begin(), entered.end(), [](const Entered& x, const Entered& y) { return x.along < y.along; });
+    for (const Entered& e : entered) {
+        Ref<Collider> a(&controller), b(e.trigger);
+        events.push_back({Event::Kind::Enter, a, b, {}});
+        if (e.inside)
+            pairs_.emplace(KeyOf(controller, *e.trigger), Pair{a, b, true});
+        else
+            events.push_back({Event::Kind::Exit, a, b, {}});
+    }
+}
+
+std::vector<Collider*> PhysicsWorld::CloseLeftPairs(CharacterController& controller, const std::vector<Collider*>& stay,
+                                                    std::vector<Event>& events) {
+    const std::uint64_t self = controller.body_->serial;
     std::vector<Collider*> wasInside;
     for (auto it = pairs_.begin(); it != pairs_.end();) {
         if (it->first.first != self && it->first.second != self) {
@@ -414,53 +444,31 @@ void PhysicsWorld::ControllerTriggers(CharacterController& controller, const std
         }
         Collider* other = p.a.get() == &controller ? p.b.get() : p.a.get();
         wasInside.push_back(other);
-        if (isCandidate(other) && endsInside(other)) {
+        if (std::find(stay.begin(), stay.end(), other) != stay.end()) {
             ++it;
             continue;
         }
         events.push_back({Event::Kind::Exit, p.a, p.b, {}});
         it = pairs_.erase(it);
     }
+    return wasInside;
+}
 
-    // New pairs, in the order the path meets them; one passed through is entered and left.
-    struct Entered {
-        Collider* trigger;
-        float along;
-        bool inside;
-    };
-    std::vector<Entered> entered;
-    btCollisionObject probe;
-    probe.setCollisionShape(const_cast<btConvexShape*>(capsule));
-    for (Collider* t : triggers) {
-        if (std::find(wasInside.begin(), wasInside.end(), t) != wasInside.end()) continue;
-        ColliderBody& tb = *t->body_;
-        float along = -1.0f;
-        if (!path.empty()) {
-            btTransform start(btQuaternion::getIdentity(), ToBullet(path.front().first));
-            probe.setWorldTransform(start);
-            if (Overlaps(probe, *t)) along = 0.0f;
-        }
-        for (std::size_t s = 0; s < path.size() && along < 0.0f; ++s) {
-            btCollisionWorld::ClosestConvexResultCallback sweep(ToBullet(path[s].first), ToBullet(path[s].second));
-            btTransform from(btQuaternion::getIdentity(), ToBullet(path[s].first));
-            btTransform to(btQuaternion::getIdentity(), ToBullet(path[s].second));
-            btCollisionWorld::objectQuerySingle(capsule, from, to, &tb.object, tb.object.getCollisionShape(),
-                                                tb.object.getWorldTransform(), sweep, 0.0f);
-            if (sweep.hasHit()) along = static_cast<float>(s) + sweep.m_closestHitFraction;
-        }
-        bool inside = endsInside(t);
-        if (along < 0.0f && inside) along = static_cast<float>(path.size());
-        if (along >= 0.0f) entered.push_back({t, along, inside});
+float PhysicsWorld::FirstTouchAlong(btCollisionObject& probe, const btConvexShape& capsule, const std::vector<PathSegment>& path,
+                                    Collider& trigger) {
+    if (path.empty()) return -1.0f;
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBullet(path.front().first)));
+    if (Overlaps(probe, trigger)) return 0.0f;
+    ColliderBody& tb = *trigger.body_;
+    for (std::size_t s = 0; s < path.size(); ++s) {
+        btCollisionWorld::ClosestConvexResultCallback sweep(ToBullet(path[s].first), ToBullet(path[s].second));
+        btTransform from(btQuaternion::getIdentity(), ToBullet(path[s].first));
+        btTransform to(btQuaternion::getIdentity(), ToBullet(path[s].second));
+        btCollisionWorld::objectQuerySingle(&capsule, from, to, &tb.object, tb.object.getCollisionShape(),
+                                            tb.object.getWorldTransform(), sweep, 0.0f);
+        if (sweep.hasHit()) return static_cast<float>(s) + sweep.m_closestHitFraction;
     }
-    std::stable_sort(entered.begin(), entered.end(), [](const Entered& x, const Entered& y) { return x.along < y.along; });
-    for (const Entered& e : entered) {
-        Ref<Collider> a(&controller), b(e.trigger);
-        events.push_back({Event::Kind::Enter, a, b, {}});
-        if (e.inside)
-            pairs_.emplace(KeyOf(controller, *e.trigger), Pair{a, b, true});
-        else
-            events.push_back({Event::Kind::Exit, a, b, {}});
-    }
+    return -1.0f;
 }
 
 void PhysicsWorld::Notify(SceneObject& object, const char* hook, const std::function<void(Component&)>& call) {

@@ -19,6 +19,7 @@
 
 class btCollisionWorld;
 class btCollisionObject;
+class btConvexShape;
 class btDbvtBroadphase;
 class btCollisionDispatcher;
 class btDefaultCollisionConfiguration;
@@ -120,6 +121,14 @@ private:
     bool Overlaps(btCollisionObject& probe, Collider& other, std::vector<ContactPoint>* contacts = nullptr);
     void ControllerTriggers(CharacterController& controller, const std::vector<PathSegment>& path,
                             const std::vector<Collider*>& triggers, std::vector<Event>& events);
+    /// Closes the controller's open pairs with colliders not in `stay` (with an Exit); returns
+    /// every collider it had a pair with.
+    std::vector<Collider*> CloseLeftPairs(CharacterController& controller, const std::vector<Collider*>& stay,
+                                          std::vector<Event>& events);
+    /// How far along `path` (segment index plus fraction) `capsule` first touches `trigger`, or
+    /// -1; `probe` is a collision object of that shape to place.
+    float FirstTouchAlong(btCollisionObject& probe, const btConvexShape& capsule, const std::vector<PathSegment>& path,
+                          Collider& trigger);
     void Deliver(const std::vector<Event>& events);
     /// Every reported pair of a collider on a rigidbody (or its children) that touches now.
     Contacts FindContacts();

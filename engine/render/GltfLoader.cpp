@@ -740,6 +740,27 @@ private:
     bool ReadNodes(GltfModel& out) {
         const std::size_t count = model_.nodes.size();
         out.nodes.assign(count, GltfNode{});
+        if (!LinkParents()) return false;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!ReadNode(i, out.nodes[i])) return false;
+        }
+        if (!FindRoots(out.roots)) return false;
+        // What the default scene holds: its roots and everything below them.
+        inScene_.assign(count, false);
+        std::vector<int> stack(out.roots.begin(), out.roots.end());
+        while (!stack.empty()) {
+            const int n = stack.back();
+            stack.pop_back();
+            inScene_[static_cast<std::size_t>(n)] = true;
+            for (int c : model_.nodes[static_cast<std::size_t>(n)].children) stack.push_back(c);
+        }
+        return true;
+    }
+
+    // Each node's parent in `parentOf_`, checked to form trees: every child exists, has one
+    // parent, and no node lies above itself.
+    bool LinkParents() {
+        const std::size_t count = model_.nodes.size();
         parentOf_.assign(count, -1);
         for (std::size_t i = 0; i < count; ++i) {
             for (int child : model_.nodes[i].children) {
@@ -758,54 +779,48 @@ private:
                 if (++steps > count) return Fail("nodes", "the node hierarchy has a cycle");
             }
         }
-        for (std::size_t i = 0; i < count; ++i) {
-            const tinygltf::Node& src = model_.nodes[i];
-            GltfNode& node = out.nodes[i];
-            node.name = src.name.empty() ? "Node" + std::to_string(i) : src.name;
-            node.parent = parentOf_[i];
-            node.children = src.children;
-            if (src.mesh >= static_cast<int>(model_.meshes.size())) {
-                return Fail(Index("nodes", i) + ".mesh", "mesh " + std::to_string(src.mesh) + " does not exist");
-            }
-            node.mesh = src.mesh;
-            if (src.skin >= static_cast<int>(model_.skins.size())) {
-                return Fail(Index("nodes", i) + ".skin", "skin " + std::to_string(src.skin) + " does not exist");
-            }
-            if (!Pose(src, node.localPosition, node.localRotation, node.localScale)) {
-                return Fail(Index("nodes", i), "transform cannot be split into position, rotation and scale");
-            }
-            if (src.camera >= 0) Warn(Index("nodes", i) + " (" + node.name + ")", "its camera is not used");
+        return true;
+    }
+
+    bool ReadNode(std::size_t i, GltfNode& node) {
+        const tinygltf::Node& src = model_.nodes[i];
+        node.name = src.name.empty() ? "Node" + std::to_string(i) : src.name;
+        node.parent = parentOf_[i];
+        node.children = src.children;
+        if (src.mesh >= static_cast<int>(model_.meshes.size())) {
+            return Fail(Index("nodes", i) + ".mesh", "mesh " + std::to_string(src.mesh) + " does not exist");
         }
+        node.mesh = src.mesh;
+        if (src.skin >= static_cast<int>(model_.skins.size())) {
+            return Fail(Index("nodes", i) + ".skin", "skin " + std::to_string(src.skin) + " does not exist");
+        }
+        if (!Pose(src, node.localPosition, node.localRotation, node.localScale)) {
+            return Fail(Index("nodes", i), "transform cannot be split into position, rotation and scale");
+        }
+        if (src.camera >= 0) Warn(Index("nodes", i) + " (" + node.name + ")", "its camera is not used");
+        return true;
+    }
+
+    // The default scene's root nodes (each once), or every root node when the file has no scene.
+    bool FindRoots(std::vector<int>& roots) {
+        const std::size_t count = model_.nodes.size();
         const int scene = model_.defaultScene >= 0 ? model_.defaultScene : (model_.scenes.empty() ? -1 : 0);
         if (scene >= static_cast<int>(model_.scenes.size())) {
             return Fail("scene", "scene " + std::to_string(scene) + " does not exist");
         }
-        if (scene >= 0) {
-            for (int n : model_.scenes[static_cast<std::size_t>(scene)].nodes) {
-                if (n < 0 || static_cast<std::size_t>(n) >= count) {
-                    return Fail(Index("scenes", static_cast<std::size_t>(scene)) + ".nodes",
-                                "node " + std::to_string(n) + " does not exist");
-                }
-                if (parentOf_[static_cast<std::size_t>(n)] >= 0) {
-                    return Fail(Index("scenes", static_cast<std::size_t>(scene)) + ".nodes",
-                                "node " + std::to_string(n) + " is not a root node");
-                }
-                if (std::find(out.roots.begin(), out.roots.end(), n) == out.roots.end()) out.roots.push_back(n);
-            }
-            for (std::size_t s = 0; s < model_.scenes.size(); ++s) {
-                if (static_cast<int>(s) != scene) Warn(Index("scenes", s), "only the default scene is used");
-            }
-        } else {
+        if (scene < 0) {
             for (std::size_t i = 0; i < count; ++i)
-                if (parentOf_[i] < 0) out.roots.push_back(static_cast<int>(i));
+                if (parentOf_[i] < 0) roots.push_back(static_cast<int>(i));
+            return true;
         }
-        inScene_.assign(count, false);
-        std::vector<int> stack(out.roots.begin(), out.roots.end());
-        while (!stack.empty()) {
-            const int n = stack.back();
-            stack.pop_back();
-            inScene_[static_cast<std::size_t>(n)] = true;
-            for (int c : model_.nodes[static_cast<std::size_t>(n)].children) stack.push_back(c);
+        const std::string where = Index("scenes", static_cast<std::size_t>(scene)) + ".nodes";
+        for (int n : model_.scenes[static_cast<std::size_t>(scene)].nodes) {
+            if (n < 0 || static_cast<std::size_t>(n) >= count) return Fail(where, "node " + std::to_string(n) + " does not exist");
+            if (parentOf_[static_cast<std::size_t>(n)] >= 0) return Fail(where, "node " + std::to_string(n) + " is not a root node");
+            if (std::find(roots.begin(), roots.end(), n) == roots.end()) roots.push_back(n);
+        }
+        for (std::size_t s = 0; s < model_.scenes.size(); ++s) {
+            if (static_cast<int>(s) != scene) Warn(Index("scenes", s), "only the default scene is used");
         }
         return true;
     }
@@ -1405,11 +1420,17 @@ private:
         return -1;
     }
 
-    bool ReadMeshes(GltfModel& out) {
-        std::map<int, int> skinSlot;  // file skin -> index into out.skins
+    // The skins read so far, by file skin: each one's slot in GltfModel::skins, the new bone
+    // index of each of its joints, its bind poses and its skeleton.
+    struct SkinsRead {
+        std::map<int, int> slotOf;
         std::vector<std::vector<int>> orders;
         std::vector<std::vector<Matrix4x4>> poses;
         std::vector<Skeleton> skeletons;
+    };
+
+    bool ReadMeshes(GltfModel& out) {
+        SkinsRead skins;
         for (std::size_t i = 0; i < model_.meshes.size(); ++i) {
             std::shared_ptr<Mesh> mesh;
             std::vector<int> materials;
@@ -1418,32 +1439,7 @@ private:
                 mesh->name = fs::path(file_).stem().string() + (i > 0 ? "_" + std::to_string(i) : "");
             }
             const int skin = SkinOfMesh(static_cast<int>(i));
-            if (skin >= 0 && !mesh->boneWeights().empty()) {
-                auto [slot, fresh] = skinSlot.emplace(skin, static_cast<int>(out.skins.size()));
-                if (fresh) {
-                    out.skins.emplace_back();
-                    orders.emplace_back();
-                    poses.emplace_back();
-                    skeletons.emplace_back();
-                    if (!ReadSkin(skin, skeletons.back(), out.skins.back(), orders.back(), poses.back())) return false;
-                }
-                const auto s = static_cast<std::size_t>(slot->second);
-                std::vector<BoneWeight> weights = mesh->boneWeights();
-                for (BoneWeight& w : weights) {
-                    for (int k = 0; k < 4; ++k) {
-                        if (w.bones[k] >= static_cast<int>(orders[s].size())) {
-                            return Fail(Index("meshes", i), "joint index " + std::to_string(w.bones[k]) + " is outside the " +
-                                                                std::to_string(orders[s].size()) + " joints of skin " + std::to_string(skin));
-                        }
-                        w.bones[k] = orders[s][static_cast<std::size_t>(w.bones[k])];
-                    }
-                }
-                mesh->SetBoneWeights(std::move(weights));
-                mesh->SetBindposes(poses[s]);
-                if (out.skeleton.empty()) out.skeleton = skeletons[s];
-                for (GltfNode& node : out.nodes)
-                    if (node.mesh == static_cast<int>(i)) node.skin = slot->second;
-            }
+            if (skin >= 0 && !mesh->boneWeights().empty() && !BindToSkin(i, skin, *mesh, skins, out)) return false;
             out.meshes.push_back(std::move(mesh));
             out.meshMaterials.push_back(std::move(materials));
         }
@@ -1453,6 +1449,37 @@ private:
                 Warn(Index("nodes", i) + " (" + out.nodes[i].name + ")", "its skin is not used (the mesh has no weights)");
             }
         }
+        return true;
+    }
+
+    // Skins mesh `meshIndex` with file skin `skin` (read on first use): its weights renumbered
+    // to the skeleton's bones, its bind poses, and the skin slot on the nodes that show it.
+    bool BindToSkin(std::size_t meshIndex, int skin, Mesh& mesh, SkinsRead& skins, GltfModel& out) {
+        auto [slot, fresh] = skins.slotOf.emplace(skin, static_cast<int>(out.skins.size()));
+        if (fresh) {
+            out.skins.emplace_back();
+            skins.orders.emplace_back();
+            skins.poses.emplace_back();
+            skins.skeletons.emplace_back();
+            if (!ReadSkin(skin, skins.skeletons.back(), out.skins.back(), skins.orders.back(), skins.poses.back())) return false;
+        }
+        const auto s = static_cast<std::size_t>(slot->second);
+        const std::vector<int>& order = skins.orders[s];
+        std::vector<BoneWeight> weights = mesh.boneWeights();
+        for (BoneWeight& w : weights) {
+            for (int k = 0; k < 4; ++k) {
+                if (w.bones[k] >= static_cast<int>(order.size())) {
+                    return Fail(Index("meshes", meshIndex), "joint index " + std::to_string(w.bones[k]) + " is outside the " +
+                                                                std::to_string(order.size()) + " joints of skin " + std::to_string(skin));
+                }
+                w.bones[k] = order[static_cast<std::size_t>(w.bones[k])];
+            }
+        }
+        mesh.SetBoneWeights(std::move(weights));
+        mesh.SetBindposes(skins.poses[s]);
+        if (out.skeleton.empty()) out.skeleton = skins.skeletons[s];
+        for (GltfNode& node : out.nodes)
+            if (node.mesh == static_cast<int>(meshIndex)) node.skin = slot->second;
         return true;
     }
 
@@ -1866,6 +1893,72 @@ bool SplitGlb(std::size_t total, Read read, GlbChunks& out, std::string& problem
     return true;
 }
 
+// How a .glb's binary chunk reaches the glTF reader as buffer 0.
+struct ChunkHandover {
+    BufferBytes bufferZero;                 // the chunk's bytes that buffer 0 holds, padding left out
+    std::vector<unsigned char> handedOver;  // what the glTF reader takes as buffer 0
+    bool readFromChunk = false;             // the model is read from bufferZero; the reader holds a stand-in
+    bool named = false;                     // buffer 0 was named in the document
+};
+
+// Buffer 0 without a name is the binary chunk: named here, the reader asks for it by that name.
+// It gets a one-byte stand-in and the model is read from the chunk itself, unless an image lies
+// in a buffer view (the reader hands those bytes to the image loader): then it gets the chunk's
+// bytes. False, with `error`, when buffer 0 claims more bytes than the chunk has.
+bool HandOverChunk(nlohmann::json& doc, const BufferBytes& chunk, const std::string& path, ChunkHandover& out,
+                   std::string& error) {
+    if (!doc.is_object()) return true;
+    auto buffers = doc.find("buffers");
+    if (buffers == doc.end() || !buffers->is_array() || buffers->empty() || !(*buffers)[0].is_object() ||
+        (*buffers)[0].contains("uri")) {
+        return true;
+    }
+    nlohmann::json& first = (*buffers)[0];
+    const auto bytes = first.find("byteLength");
+    if (bytes == first.end() || !bytes->is_number_unsigned()) return true;
+    const std::uint64_t length = bytes->get<std::uint64_t>();
+    if (length > chunk.size) {
+        error = path + ": buffers[0].byteLength " + std::to_string(length) + " is more than the " +
+                std::to_string(chunk.size) + " bytes of the binary chunk";
+        return false;
+    }
+    out.bufferZero = {chunk.data, static_cast<std::size_t>(length)};
+    bool imageInView = false;
+    const auto images = doc.find("images");
+    if (images != doc.end() && images->is_array()) {
+        for (const auto& image : *images) imageInView |= image.is_object() && image.contains("bufferView");
+    }
+    if (imageInView || out.bufferZero.size == 0) {
+        out.handedOver.assign(out.bufferZero.data, out.bufferZero.data + out.bufferZero.size);
+    } else {
+        out.handedOver.assign(1, 0);
+        first["byteLength"] = 1;
+        out.readFromChunk = true;
+    }
+    first["uri"] = kBinaryChunk;
+    out.named = true;
+    return true;
+}
+
+// The glTF reader's pass over the document, its files reached only through `guard`.
+bool ParseGltf(const std::string& text, const std::string& baseDir, FileGuard& guard, const std::string& path,
+               tinygltf::Model& gltf, std::string& error) {
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(&KeepImageBytes, nullptr);
+    loader.SetFsCallbacks(tinygltf::FsCallbacks{&GuardedExists, &KeepPath, &GuardedRead, &RefuseWrite, &guard});
+    std::string err, warn;
+    const unsigned int size = static_cast<unsigned int>(std::min<std::size_t>(text.size(), UINT32_MAX));
+    if (loader.LoadASCIIFromString(&gltf, &err, &warn, text.data(), size, baseDir)) return true;
+    if (!guard.refused.empty()) {
+        error = path + ": \"" + guard.refused + "\" lies outside the asset folder";
+        return false;
+    }
+    while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
+    std::replace(err.begin(), err.end(), '\n', ' ');
+    error = path + ": not a readable glTF file (" + (err.empty() ? std::string("unknown error") : err) + ")";
+    return false;
+}
+
 // `chunk` is a .glb's binary chunk (null for a .gltf).
 bool LoadDocument(std::string text, const BufferBytes* chunk, const std::string& path, GltfModel& model,
                   std::string& error, const std::string& root) {
@@ -1873,69 +1966,24 @@ bool LoadDocument(std::string text, const BufferBytes* chunk, const std::string&
         std::string baseDir = fs::path(path).parent_path().string();
         if (baseDir.empty()) baseDir = ".";
         FileGuard guard{root.empty() ? baseDir : root, {}};
-        BufferBytes bufferZero;
-        std::vector<unsigned char> handedOver;  // what the glTF reader takes as buffer 0
-        bool readFromChunk = false;
+        ChunkHandover handover;
         // The document is parsed once here for the checks below; the glTF reader parses it again.
         nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
         if (!chunk) {
             if (!CheckUris(path, doc, baseDir, guard.root, error)) return false;
         } else if (chunk->size > 0) {
-            // Buffer 0 without a name is the binary chunk: named here, the reader asks for it by
-            // that name. It gets a one-byte stand-in and the model is read from the chunk itself,
-            // unless an image lies in a buffer view (the reader hands those bytes to the image
-            // loader): then it gets the chunk's bytes.
-            auto buffers = doc.is_object() ? doc.find("buffers") : doc.end();
-            if (doc.is_object() && buffers != doc.end() && buffers->is_array() && !buffers->empty() &&
-                (*buffers)[0].is_object() && !(*buffers)[0].contains("uri")) {
-                nlohmann::json& first = (*buffers)[0];
-                const auto bytes = first.find("byteLength");
-                if (bytes != first.end() && bytes->is_number_unsigned()) {
-                    if (bytes->get<std::uint64_t>() > chunk->size) {
-                        error = path + ": buffers[0].byteLength " + std::to_string(bytes->get<std::uint64_t>()) +
-                                " is more than the " + std::to_string(chunk->size) + " bytes of the binary chunk";
-                        return false;
-                    }
-                    bufferZero = {chunk->data, static_cast<std::size_t>(bytes->get<std::uint64_t>())};  // the chunk's padding goes
-                    bool imageInView = false;
-                    const auto images = doc.find("images");
-                    if (images != doc.end() && images->is_array()) {
-                        for (const auto& image : *images) imageInView |= image.is_object() && image.contains("bufferView");
-                    }
-                    if (imageInView || bufferZero.size == 0) {
-                        handedOver.assign(bufferZero.data, bufferZero.data + bufferZero.size);
-                    } else {
-                        handedOver.assign(1, 0);
-                        first["byteLength"] = 1;
-                        readFromChunk = true;
-                    }
-                    first["uri"] = kBinaryChunk;
-                    guard.chunk = &handedOver;
-                    text = doc.dump();
-                }
+            if (!HandOverChunk(doc, *chunk, path, handover, error)) return false;
+            if (handover.named) {
+                guard.chunk = &handover.handedOver;
+                text = doc.dump();
             }
         }
         if (!CheckNumbers(path, text, doc, error)) return false;
         doc = nlohmann::json();  // freed before the reader builds its own
 
-        tinygltf::TinyGLTF loader;
-        loader.SetImageLoader(&KeepImageBytes, nullptr);
-        loader.SetFsCallbacks(tinygltf::FsCallbacks{&GuardedExists, &KeepPath, &GuardedRead, &RefuseWrite, &guard});
         tinygltf::Model gltf;
-        std::string err, warn;
-        const unsigned int size = static_cast<unsigned int>(std::min<std::size_t>(text.size(), UINT32_MAX));
-        const bool ok = loader.LoadASCIIFromString(&gltf, &err, &warn, text.data(), size, baseDir);
-        if (!ok) {
-            if (!guard.refused.empty()) {
-                error = path + ": \"" + guard.refused + "\" lies outside the asset folder";
-                return false;
-            }
-            while (!err.empty() && (err.back() == '\n' || err.back() == '\r')) err.pop_back();
-            std::replace(err.begin(), err.end(), '\n', ' ');
-            error = path + ": not a readable glTF file (" + (err.empty() ? std::string("unknown error") : err) + ")";
-            return false;
-        }
-        Reader reader(gltf, path, baseDir, guard.root, readFromChunk ? &bufferZero : nullptr);
+        if (!ParseGltf(text, baseDir, guard, path, gltf, error)) return false;
+        Reader reader(gltf, path, baseDir, guard.root, handover.readFromChunk ? &handover.bufferZero : nullptr);
         GltfModel result;
         if (!reader.ReadModel(result)) {
             error = reader.error;
