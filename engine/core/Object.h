@@ -1,7 +1,11 @@
 #pragma once
 // Common base of scene objects and components: identity and the liveness token that Refs test.
 
+#include "engine/core/ObjectPool.h"
+
+#include <cstddef>
 #include <memory>
+#include <new>
 
 namespace engine {
 
@@ -15,7 +19,7 @@ struct Liveness {
 /// Anything a Ref can point at.
 class Object {
 public:
-    Object() : life_(std::make_shared<detail::Liveness>()) {}
+    Object() : life_(std::allocate_shared<detail::Liveness>(detail::PoolAllocator<detail::Liveness>())) {}
     virtual ~Object() { life_->alive = false; }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -25,6 +29,15 @@ public:
     /// True between Destroy and the end of the frame.
     bool destroyPending() const { return destroyPending_; }
     const std::shared_ptr<detail::Liveness>& liveness() const { return life_; }
+
+    // Objects come and go by the thousand with a level: they live in the small-block pool.
+    // Deleting through the virtual destructor passes the real type's size.
+    static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { detail::PoolFree(block, size); }
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* block, std::size_t, std::align_val_t align) noexcept {
+        ::operator delete(block, align);
+    }
 
 protected:
     std::shared_ptr<detail::Liveness> life_;
