@@ -25,7 +25,7 @@ public:
     Object& operator=(const Object&) = delete;
 
     /// False once the object has been destroyed (at the end of the frame of its Destroy).
-    bool alive() const { return life_->alive; }
+    bool alive() const { return alive_; }
     /// True between Destroy and the end of the frame.
     bool destroyPending() const { return destroyPending_; }
     const std::shared_ptr<detail::Liveness>& liveness() const { return life_; }
@@ -40,7 +40,14 @@ public:
     }
 
 protected:
+    /// Ends the object's life for every Ref to it (its storage is freed later).
+    void MarkDead() {
+        alive_ = false;
+        life_->alive = false;
+    }
+
     std::shared_ptr<detail::Liveness> life_;
+    bool alive_ = true;  // the token's flag kept beside the object: the scene's sweeps test it
     bool destroyPending_ = false;
 
     friend class Scene;

@@ -503,8 +503,8 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
                 if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
             }
         for (SceneObject* o : nodes) {
-            o->life_->alive = false;
-            for (auto& c : o->components_) c->life_->alive = false;
+            o->MarkDead();
+            for (auto& c : o->components_) c->MarkDead();
             queuedDoomed |= o->transform_->queued_;
         }
         doomed.push_back(object);
@@ -559,7 +559,7 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
 void Scene::DestroyComponentImmediate(Component& c) {
     Deactivate(c);
     if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
-    c.life_->alive = false;
+    c.MarkDead();
     ForgetDead();
     auto& list = c.object_->components_;
     for (auto it = list.begin(); it != list.end(); ++it)
