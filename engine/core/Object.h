@@ -1,7 +1,11 @@
 #pragma once
 // Common base of scene objects and components: identity and the liveness token that Refs test.
 
+#include "engine/core/ObjectPool.h"
+
+#include <cstddef>
 #include <memory>
+#include <new>
 
 namespace engine {
 
@@ -15,19 +19,35 @@ struct Liveness {
 /// Anything a Ref can point at.
 class Object {
 public:
-    Object() : life_(std::make_shared<detail::Liveness>()) {}
+    Object() : life_(std::allocate_shared<detail::Liveness>(detail::PoolAllocator<detail::Liveness>())) {}
     virtual ~Object() { life_->alive = false; }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
     /// False once the object has been destroyed (at the end of the frame of its Destroy).
-    bool alive() const { return life_->alive; }
+    bool alive() const { return alive_; }
     /// True between Destroy and the end of the frame.
     bool destroyPending() const { return destroyPending_; }
     const std::shared_ptr<detail::Liveness>& liveness() const { return life_; }
 
+    // Objects come and go by the thousand with a level: they live in the small-block pool.
+    // Deleting through the virtual destructor passes the real type's size.
+    static void* operator new(std::size_t size) { return detail::PoolAllocate(size); }
+    static void operator delete(void* block, std::size_t size) noexcept { detail::PoolFree(block, size); }
+    static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+    static void operator delete(void* block, std::size_t, std::align_val_t align) noexcept {
+        ::operator delete(block, align);
+    }
+
 protected:
+    /// Ends the object's life for every Ref to it (its storage is freed later).
+    void MarkDead() {
+        alive_ = false;
+        life_->alive = false;
+    }
+
     std::shared_ptr<detail::Liveness> life_;
+    bool alive_ = true;  // the token's flag kept beside the object: the scene's sweeps test it
     bool destroyPending_ = false;
 
     friend class Scene;

@@ -444,7 +444,8 @@ void Scene::Destroy(SceneObject& object) {
     }
     if (object.destroyPending_) return;
     object.destroyPending_ = true;
-    pendingDestroyObjects_.emplace_back(&object);
+    object.pendingSlot_ = pendingDestroyObjects_.size();
+    pendingDestroyObjects_.push_back(&object);
 }
 
 void Scene::Destroy(Component& component) {
@@ -503,8 +504,12 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
                 if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
             }
         for (SceneObject* o : nodes) {
-            o->life_->alive = false;
-            for (auto& c : o->components_) c->life_->alive = false;
+            // Destroyed before the end of the frame it was to die at: its pending entry goes.
+            if (o->destroyPending_ && o->pendingSlot_ < pendingDestroyObjects_.size() &&
+                pendingDestroyObjects_[o->pendingSlot_] == o)
+                pendingDestroyObjects_[o->pendingSlot_] = nullptr;
+            o->MarkDead();
+            for (auto& c : o->components_) c->MarkDead();
             queuedDoomed |= o->transform_->queued_;
         }
         doomed.push_back(object);
@@ -559,7 +564,7 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
 void Scene::DestroyComponentImmediate(Component& c) {
     Deactivate(c);
     if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
-    c.life_->alive = false;
+    c.MarkDead();
     ForgetDead();
     auto& list = c.object_->components_;
     for (auto it = list.begin(); it != list.end(); ++it)
@@ -578,10 +583,8 @@ void Scene::ApplyDestroys() {
         auto components = std::move(pendingDestroyComponents_);
         pendingDestroyObjects_.clear();
         pendingDestroyComponents_.clear();
-        std::vector<SceneObject*> trees;
-        for (auto& r : objects)
-            if (SceneObject* o = r.get()) trees.push_back(o);
-        DestroyTrees(trees);
+        std::erase(objects, nullptr);
+        DestroyTrees(objects);
         for (auto& r : components)
             if (Component* c = r.get()) DestroyComponentImmediate(*c);
     }

@@ -195,7 +195,9 @@ private:
     HookList late_{{}, 4, "LateUpdate"};
     std::vector<Component*> pendingRegister_;
     std::vector<Ref<Component>> pendingStarts_;
-    std::vector<Ref<SceneObject>> pendingDestroyObjects_;
+    // Objects waiting for the end of the frame. Each knows its slot (SceneObject::pendingSlot_),
+    // and one destroyed sooner clears it, so the list needs no Ref (and no trip to the token) per entry.
+    std::vector<SceneObject*> pendingDestroyObjects_;
     std::vector<Ref<Component>> pendingDestroyComponents_;
     std::unordered_map<std::type_index, std::uint8_t> unusedHooks_;
     std::string pendingLoad_;

@@ -88,6 +88,7 @@ private:
     bool activeInHierarchy_ = false;
     bool keepAcrossLoads_ = false;
     std::uint64_t componentsVersion_ = 0;
+    std::size_t pendingSlot_ = 0;  // index in the scene's pending destroys while destroyPending_
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

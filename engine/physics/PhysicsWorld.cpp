@@ -14,10 +14,23 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
+#include <unordered_map>
 
 namespace engine {
 
 namespace {
+
+/// The component as a collider, or null. A moved tree is searched every frame, and a
+/// dynamic_cast that fails compares type names up the hierarchy; the types met are few, so
+/// each one's answer is kept.
+Collider* AsCollider(Component& component) {
+    thread_local std::unordered_map<const std::type_info*, bool> isCollider;
+    const std::type_info* type = &typeid(component);
+    auto [at, added] = isCollider.try_emplace(type, false);
+    if (added) at->second = dynamic_cast<Collider*>(&component) != nullptr;
+    return at->second ? static_cast<Collider*>(&component) : nullptr;
+}
 
 Collider* ColliderOf(const btCollisionObject* object) { return static_cast<Collider*>(object->getUserPointer()); }
 
@@ -234,7 +247,7 @@ void PhysicsWorld::TransformsChanged(const std::vector<Transform*>& changed) {
         t->sceneObject().ForEachInTree([this](SceneObject& o) {
             const auto& components = o.components();
             for (std::size_t i = 1; i < components.size(); ++i) {
-                auto* c = dynamic_cast<Collider*>(components[i].get());
+                Collider* c = AsCollider(*components[i]);
                 if (!c || c->body_->world != this || c->body_->moved) continue;
                 c->body_->moved = true;
                 moved_.push_back(c);

@@ -377,3 +377,37 @@ TEST(MathTest, EulerOrderIsZThenXThenY) {
     EXPECT_EQ(Math::FloatText(0.1f), "0.1");
     EXPECT_EQ(Math::FloatText(1e-5f), "1e-05");
 }
+
+TEST_F(HookFixture, AnObjectDestroyedBeforeTheEndOfItsFrameLeavesNothingForTheEndToDestroy) {
+    // Destroyed for the end of the frame, then gone sooner with itself or its parent destroyed at
+    // once: objects made afterwards (in the storage it left, perhaps) live on, and it dies once.
+    struct Case {
+        const char* what;
+        bool destroyParent;
+    };
+    for (const Case& c : {Case{"itself", false}, Case{"its parent", true}}) {
+        SCOPED_TRACE(c.what);
+        Scene local;
+        SceneObject& parent = local.CreateObject("parent");
+        SceneObject& doomed = local.CreateObject("doomed", &parent);
+        doomed.AddComponent<Recorder>().label = "doomed";
+        SceneObject& later = local.CreateObject("later");
+        later.AddComponent<Recorder>().label = "later";
+        local.RunStarts();
+        local.Destroy(later);
+        local.Destroy(doomed);
+        calls.clear();
+        local.DestroyImmediate(c.destroyParent ? parent : doomed);
+        std::vector<SceneObject*> made;
+        for (int i = 0; i < 50; ++i) {
+            made.push_back(&local.CreateObject("made"));
+            made.back()->AddComponent<Recorder>().label = "made";
+        }
+        local.ApplyDestroys();
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "doomed.destroy"), 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "later.destroy"), 1);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), "made.destroy"), 0);
+        EXPECT_EQ(local.roots().size(), (c.destroyParent ? 0u : 1u) + made.size());
+        for (SceneObject* o : made) EXPECT_TRUE(o->alive());
+    }
+}

@@ -1,0 +1,83 @@
+#include "engine/core/ObjectPool.h"
+
+#include <array>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define CONTORT_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CONTORT_POOL_OFF 1
+#endif
+#endif
+
+namespace engine::detail {
+namespace {
+
+constexpr std::size_t kGrain = 16;
+constexpr std::size_t kLargest = 1024;               // bigger blocks are rare: the heap takes them
+constexpr std::size_t kClasses = kLargest / kGrain;
+constexpr std::size_t kSlabBytes = 64 * 1024;
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+/// Blocks of one size class: a free list, refilled a slab at a time. The slabs live as long as
+/// the process (blocks of a thread's slabs may be given back on another thread).
+struct SizeClass {
+    FreeBlock* free = nullptr;
+};
+
+struct ThreadPool {
+    std::array<SizeClass, kClasses> classes{};
+};
+
+thread_local ThreadPool pool;
+
+std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+
+FreeBlock* Refill(std::size_t index) {
+    const std::size_t block = (index + 1) * kGrain;
+    const std::size_t count = kSlabBytes / block;
+    auto* slab = static_cast<unsigned char*>(::operator new(count * block, std::align_val_t{kGrain}));
+    // Linked in address order, so a level built in one go lies in memory in the order it is walked.
+    for (std::size_t i = 0; i + 1 < count; ++i)
+        reinterpret_cast<FreeBlock*>(slab + i * block)->next = reinterpret_cast<FreeBlock*>(slab + (i + 1) * block);
+    reinterpret_cast<FreeBlock*>(slab + (count - 1) * block)->next = nullptr;
+    return reinterpret_cast<FreeBlock*>(slab);
+}
+
+}  // namespace
+
+void* PoolAllocate(std::size_t size) {
+#ifdef CONTORT_POOL_OFF
+    return ::operator new(size, std::align_val_t{kGrain});
+#else
+    if (size == 0) size = 1;
+    if (size > kLargest) return ::operator new(size, std::align_val_t{kGrain});
+    SizeClass& c = pool.classes[ClassOf(size)];
+    if (!c.free) c.free = Refill(ClassOf(size));
+    FreeBlock* b = c.free;
+    c.free = b->next;
+    return b;
+#endif
+}
+
+void PoolFree(void* block, std::size_t size) noexcept {
+    if (!block) return;
+#ifdef CONTORT_POOL_OFF
+    ::operator delete(block, std::align_val_t{kGrain});
+#else
+    if (size == 0) size = 1;
+    if (size > kLargest) {
+        ::operator delete(block, std::align_val_t{kGrain});
+        return;
+    }
+    SizeClass& c = pool.classes[ClassOf(size)];
+    auto* b = static_cast<FreeBlock*>(block);
+    b->next = c.free;
+    c.free = b;
+#endif
+}
+
+}  // namespace engine::detail
