@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +34,91 @@ Vector2 ReadPosition(const nlohmann::json& o) {
             throw LineError{std::string("\"") + key + "\" must be between -1e9 and 1e9 px, not " + Describe(o[key])};
     }
     return Vector2(o["x"].get<float>(), o["y"].get<float>());
+}
+
+// Calls `read(line, number)` for each line of `text` that is not blank, numbered from 1; stops
+// at the first call that returns false and returns false then.
+template <class Read>
+bool EachLine(std::string_view text, Read read) {
+    int number = 0;
+    for (std::size_t start = 0;;) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        ++number;
+        if (line.find_first_not_of(" \t\r") != std::string_view::npos && !read(line, number)) return false;
+        if (end == text.size()) return true;
+        start = end + 1;
+    }
+}
+
+// "frame": a whole number from 0 to 1000000000, not before the previous line's `lastFrame`.
+int ReadFrame(const nlohmann::json& o, int lastFrame) {
+    if (!o.contains("frame")) throw LineError{"\"frame\" is missing"};
+    const auto& f = o["frame"];
+    if (!f.is_number_integer()) throw LineError{"\"frame\" must be a whole number, not " + Describe(f)};
+    if (f.is_number_unsigned() ? f.get<std::uint64_t>() > 1000000000u
+                               : (f.get<std::int64_t>() < 0 || f.get<std::int64_t>() > 1000000000))
+        throw LineError{"\"frame\" must be between 0 and 1000000000, not " + Describe(f)};
+    const int frame = f.get<int>();
+    if (frame < lastFrame)
+        throw LineError{"frame " + std::to_string(frame) + " comes after frame " + std::to_string(lastFrame) +
+                        "; frames must not go back"};
+    return frame;
+}
+
+// Reads what `action` does into `a`. `heldSince` is the line of the down that holds the finger
+// (0 while it is up): a down needs it up, a move or an up needs it down. Returns the keys the
+// action takes besides "frame" and "action".
+std::vector<const char*> ReadAction(const nlohmann::json& o, const std::string& action, InputScript::Action& a, int& heldSince) {
+    using Kind = InputScript::Kind;
+    if (action == "down") {
+        if (heldSince) throw LineError{"\"down\" while the finger is already down (since line " + std::to_string(heldSince) + ")"};
+        a.kind = Kind::Down;
+        heldSince = a.line;
+    } else if (action == "move") {
+        if (!heldSince) throw LineError{"\"move\" without a finger down"};
+        a.kind = Kind::Move;
+    } else if (action == "up") {
+        if (!heldSince) throw LineError{"\"up\" without a finger down"};
+        a.kind = Kind::Up;
+        heldSince = 0;
+    } else if (action == "click") {
+        a.kind = Kind::Click;
+        if (!o.contains("target")) throw LineError{"\"target\" is missing (the path of a button)"};
+        if (!o["target"].is_string() || o["target"].get<std::string>().empty())
+            throw LineError{"\"target\" must be the path of a button, not " + Describe(o["target"])};
+        a.target = o["target"].get<std::string>();
+        return {"target"};
+    } else {
+        throw LineError{"unknown action \"" + action + "\" (expected down, move, up or click)"};
+    }
+    // An up may leave the position out to lift the finger where it is.
+    if (a.kind != Kind::Up || o.contains("x") || o.contains("y")) {
+        a.position = ReadPosition(o);
+        a.hasPosition = true;
+    }
+    return {"x", "y"};
+}
+
+// One line: a JSON object with "frame", "action" and the keys that action takes, nothing else.
+InputScript::Action ReadLine(std::string_view line, int number, int lastFrame, int& heldSince) {
+    const nlohmann::json o = nlohmann::json::parse(line, nullptr, false);
+    if (o.is_discarded()) throw LineError{"not valid JSON"};
+    if (!o.is_object()) throw LineError{"expected a JSON object, not " + Describe(o)};
+    InputScript::Action a;
+    a.line = number;
+    a.frame = ReadFrame(o, lastFrame);
+    if (!o.contains("action")) throw LineError{"\"action\" is missing"};
+    if (!o["action"].is_string()) throw LineError{"\"action\" must be a string, not " + Describe(o["action"])};
+    const std::string action = o["action"].get<std::string>();
+    std::vector<const char*> allowed = ReadAction(o, action, a, heldSince);
+    allowed.insert(allowed.end(), {"frame", "action"});
+    for (auto it = o.begin(); it != o.end(); ++it) {
+        const bool known = std::any_of(allowed.begin(), allowed.end(), [&](const char* k) { return it.key() == k; });
+        if (!known) throw LineError{"unknown key \"" + it.key() + "\" for \"" + action + "\""};
+    }
+    return a;
 }
 
 }  // namespace
@@ -74,87 +160,20 @@ std::unique_ptr<InputScript> InputScript::Load(const std::string& path, std::str
 
 std::unique_ptr<InputScript> InputScript::Parse(std::string_view text, const std::string& file, std::string& error) {
     auto script = std::make_unique<InputScript>();
-    int lineNumber = 0;
     int lastFrame = 0;
-    int heldSince = 0;  // line of the down that holds the finger, 0 when up
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNumber;
-        if (line.find_first_not_of(" \t\r") == std::string_view::npos) {
-            if (end == text.size()) break;
-            continue;
-        }
+    int heldSince = 0;
+    const bool read = EachLine(text, [&](std::string_view line, int number) {
         try {
-            nlohmann::json o = nlohmann::json::parse(line, nullptr, false);
-            if (o.is_discarded()) throw LineError{"not valid JSON"};
-            if (!o.is_object()) throw LineError{"expected a JSON object, not " + Describe(o)};
-
-            Action a;
-            a.line = lineNumber;
-            if (!o.contains("frame")) throw LineError{"\"frame\" is missing"};
-            const auto& f = o["frame"];
-            if (!f.is_number_integer()) throw LineError{"\"frame\" must be a whole number, not " + Describe(f)};
-            if (f.is_number_unsigned() ? f.get<std::uint64_t>() > 1000000000u
-                                       : (f.get<std::int64_t>() < 0 || f.get<std::int64_t>() > 1000000000))
-                throw LineError{"\"frame\" must be between 0 and 1000000000, not " + Describe(f)};
-            a.frame = f.get<int>();
-            if (a.frame < lastFrame)
-                throw LineError{"frame " + std::to_string(a.frame) + " comes after frame " + std::to_string(lastFrame) +
-                                "; frames must not go back"};
-
-            if (!o.contains("action")) throw LineError{"\"action\" is missing"};
-            if (!o["action"].is_string()) throw LineError{"\"action\" must be a string, not " + Describe(o["action"])};
-            const std::string action = o["action"].get<std::string>();
-            std::vector<const char*> allowed = {"frame", "action"};
-            if (action == "down") {
-                if (heldSince) throw LineError{"\"down\" while the finger is already down (since line " + std::to_string(heldSince) + ")"};
-                a.kind = Kind::Down;
-                a.position = ReadPosition(o);
-                a.hasPosition = true;
-                heldSince = lineNumber;
-                allowed.insert(allowed.end(), {"x", "y"});
-            } else if (action == "move") {
-                if (!heldSince) throw LineError{"\"move\" without a finger down"};
-                a.kind = Kind::Move;
-                a.position = ReadPosition(o);
-                a.hasPosition = true;
-                allowed.insert(allowed.end(), {"x", "y"});
-            } else if (action == "up") {
-                if (!heldSince) throw LineError{"\"up\" without a finger down"};
-                a.kind = Kind::Up;
-                if (o.contains("x") || o.contains("y")) {
-                    a.position = ReadPosition(o);
-                    a.hasPosition = true;
-                }
-                heldSince = 0;
-                allowed.insert(allowed.end(), {"x", "y"});
-            } else if (action == "click") {
-                a.kind = Kind::Click;
-                if (!o.contains("target")) throw LineError{"\"target\" is missing (the path of a button)"};
-                if (!o["target"].is_string() || o["target"].get<std::string>().empty())
-                    throw LineError{"\"target\" must be the path of a button, not " + Describe(o["target"])};
-                a.target = o["target"].get<std::string>();
-                allowed.push_back("target");
-            } else {
-                throw LineError{"unknown action \"" + action + "\" (expected down, move, up or click)"};
-            }
-            for (auto it = o.begin(); it != o.end(); ++it) {
-                bool known = false;
-                for (const char* k : allowed) known = known || it.key() == k;
-                if (!known) throw LineError{"unknown key \"" + it.key() + "\" for \"" + action + "\""};
-            }
+            Action a = ReadLine(line, number, lastFrame, heldSince);
             lastFrame = a.frame;
             script->actions_.push_back(std::move(a));
+            return true;
         } catch (const LineError& e) {
-            error = file + ":" + std::to_string(lineNumber) + ": " + e.what;
-            return nullptr;
+            error = file + ":" + std::to_string(number) + ": " + e.what;
+            return false;
         }
-        if (end == text.size()) break;
-    }
+    });
+    if (!read) return nullptr;
     return script;
 }
 

@@ -229,6 +229,54 @@ public:
 
 float HorizontalDistance(Vector3 a, Vector3 b) { return glm::length(Vector2(a.x - b.x, a.z - b.z)); }
 
+// Carries out `motion` from `start` (capsule centre): out of any solid it starts in, then a
+// slide; a blocked walk on the ground also tries stepping up `step` and takes that when it gets
+// further. Ground just below the end counts as touched, so walking on the level stays grounded;
+// last the end is pushed out of any solid.
+Attempt Resolve(const Solver& solver, Vector3 start, Vector3 motion, float step, bool grounded) {
+    Attempt done;
+    done.pos = start;
+    done.MoveTo(solver.Depenetrate(start));
+    const Vector3 from = done.pos;
+    Attempt stepped = done;
+    solver.Slide(done, motion);
+    if (done.blockedSide && step > 0.0f && grounded && motion.y <= 0.0f &&
+        HorizontalDistance(motion, Vector3(0.0f)) > 1e-5f) {
+        if (solver.Step(stepped, motion, step) &&
+            HorizontalDistance(stepped.pos, from) > HorizontalDistance(done.pos, from) + 1e-4f)
+            done = std::move(stepped);
+    }
+    if (!HasFlag(done.flags, CollisionFlags::Below) && motion.y <= 0.0f) {
+        SweepHit h;
+        if (solver.Sweep(done.pos, done.pos - kUp * kProbe, h) && h.normal.y > kBelow) {
+            done.MoveTo(done.pos - kUp * (kProbe * h.fraction) + h.normal * kGap);
+            solver.Touched(done, h, -kUp);
+        }
+    }
+    done.MoveTo(solver.Depenetrate(done.pos));
+    return done;
+}
+
+// One hit a collider touched, at its first touch, in the order they were touched; `touched`
+// gets the colliders, so that a report can see which of them are gone.
+std::vector<ControllerColliderHit> FirstHits(const std::vector<Touch>& touches, CharacterController& controller,
+                                             std::vector<Ref<Collider>>& touched) {
+    std::vector<ControllerColliderHit> hits;
+    for (const Touch& touch : touches) {
+        Collider* c = static_cast<Collider*>(touch.object->getUserPointer());
+        if (std::any_of(touched.begin(), touched.end(), [&](const Ref<Collider>& r) { return r.raw() == c; })) continue;
+        touched.emplace_back(c);
+        ControllerColliderHit hit;
+        hit.controller = &controller;
+        hit.point = touch.point;
+        hit.normal = touch.normal;
+        hit.moveDirection = touch.direction;
+        hit.moveLength = touch.travelled;
+        hits.push_back(hit);
+    }
+    return hits;
+}
+
 }  // namespace
 
 CharacterController::CharacterController() { body_->followRotation = false; }
@@ -283,16 +331,10 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     b.lastMoveError.clear();
     world.SyncAll();
 
-    Transform& t = transform();
-    const Vector3 startPosition = t.position();
-    const float dt = Time::deltaTime;
+    const Vector3 startPosition = transform().position();
     if (!b.inBullet) {
         // An unusable capsule (its error is logged) moves freely rather than not at all.
-        t.SetPosition(startPosition + motion);
-        world.Follow(*this);
-        velocity_ = dt > 0.0f ? motion / dt : Vector3(0.0f);
-        flags_ = CollisionFlags::None;
-        isGrounded_ = false;
+        Settle(startPosition, motion, CollisionFlags::None);
         return flags_;
     }
 
@@ -315,55 +357,14 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
             solver.solids.push_back(&cb.object);
     }
 
-    Attempt plain;
-    plain.pos = start;
-    plain.MoveTo(solver.Depenetrate(start));
-    const Vector3 from = plain.pos;
-    Attempt stepped = plain;
-    solver.Slide(plain, motion);
-    Attempt* chosen = &plain;
-    if (plain.blockedSide && step > 0.0f && isGrounded_ && motion.y <= 0.0f &&
-        HorizontalDistance(motion, Vector3(0.0f)) > 1e-5f) {
-        if (solver.Step(stepped, motion, step) &&
-            HorizontalDistance(stepped.pos, from) > HorizontalDistance(plain.pos, from) + 1e-4f)
-            chosen = &stepped;
-    }
-    Attempt& done = *chosen;
-    // Ground just below the end counts as touched, so walking on the level stays grounded.
-    if (!HasFlag(done.flags, CollisionFlags::Below) && motion.y <= 0.0f) {
-        SweepHit h;
-        if (solver.Sweep(done.pos, done.pos - kUp * kProbe, h) && h.normal.y > kBelow) {
-            done.MoveTo(done.pos - kUp * (kProbe * h.fraction) + h.normal * kGap);
-            solver.Touched(done, h, -kUp);
-        }
-    }
-    done.MoveTo(solver.Depenetrate(done.pos));
-
-    const Vector3 displacement = done.pos - start;
-    t.SetPosition(startPosition + displacement);
-    world.Follow(*this);
-    velocity_ = dt > 0.0f ? displacement / dt : Vector3(0.0f);
-    flags_ = done.flags;
-    isGrounded_ = HasFlag(flags_, CollisionFlags::Below);
-
+    const Attempt done = Resolve(solver, start, motion, step, isGrounded_);
+    Settle(startPosition, done.pos - start, done.flags);
     std::vector<PhysicsWorld::Event> events;
     world.ControllerTriggers(*this, done.path, triggers, events);
 
     // Reports come last, when the move is complete: a handler may move, hide or destroy anything.
     std::vector<Ref<Collider>> touched;
-    std::vector<ControllerColliderHit> hits;
-    for (const Touch& touch : done.touches) {
-        Collider* c = static_cast<Collider*>(touch.object->getUserPointer());
-        if (std::any_of(touched.begin(), touched.end(), [&](const Ref<Collider>& r) { return r.raw() == c; })) continue;
-        touched.emplace_back(c);
-        ControllerColliderHit hit;
-        hit.controller = this;
-        hit.point = touch.point;
-        hit.normal = touch.normal;
-        hit.moveDirection = touch.direction;
-        hit.moveLength = touch.travelled;
-        hits.push_back(hit);
-    }
+    std::vector<ControllerColliderHit> hits = FirstHits(done.touches, *this, touched);
     Ref<CharacterController> self(this);
     for (std::size_t i = 0; i < hits.size() && self; ++i) {
         Collider* c = touched[i].get();
@@ -376,6 +377,15 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
     }
     world.Deliver(events);
     return done.flags;
+}
+
+void CharacterController::Settle(Vector3 startPosition, Vector3 displacement, CollisionFlags flags) {
+    transform().SetPosition(startPosition + displacement);
+    body_->world->Follow(*this);
+    const float dt = Time::deltaTime;
+    velocity_ = dt > 0.0f ? displacement / dt : Vector3(0.0f);
+    flags_ = flags;
+    isGrounded_ = HasFlag(flags_, CollisionFlags::Below);
 }
 
 bool CharacterController::SimpleMove(Vector3 speed) {

@@ -41,6 +41,9 @@ protected:
     bool actsAsTrigger() const override { return false; }
 
 private:
+    /// Puts the object `displacement` from `startPosition` and keeps the move's velocity and flags.
+    void Settle(Vector3 startPosition, Vector3 displacement, CollisionFlags flags);
+
     bool isGrounded_ = false;
     Vector3 velocity_{0.0f};
     CollisionFlags flags_ = CollisionFlags::None;

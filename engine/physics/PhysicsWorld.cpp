@@ -316,13 +316,15 @@ PhysicsWorld::PairKey PhysicsWorld::KeyOf(const Collider& a, const Collider& b) 
 void PhysicsWorld::Step() {
     SyncAll();
     broadphase_->m_sets[0].optimizeIncremental(1);
+    Contacts found = FindContacts();
+    std::vector<Event> events;
+    ReportEnded(found, events);
+    ReportStarted(found, events);
+    Deliver(events);
+}
 
-    struct Found {
-        Ref<Collider> a, b;
-        bool trigger = true;
-        std::vector<ContactPoint> contacts;  // as seen from a
-    };
-    std::map<PairKey, Found> found;
+PhysicsWorld::Contacts PhysicsWorld::FindContacts() {
+    Contacts found;
     std::vector<Collider*> movers;
     for (Collider* c : colliders_)
         if (c->body_->owner) movers.push_back(c);
@@ -333,31 +335,36 @@ void PhysicsWorld::Step() {
         btVector3 lo, hi;
         mb.object.getCollisionShape()->getAabb(mb.object.getWorldTransform(), lo, hi);
         near = Candidates(FromBullet(lo), FromBullet(hi));
-        bool mController = dynamic_cast<CharacterController*>(m) != nullptr;
-        for (Collider* c : near) {
-            ColliderBody& cb = *c->body_;
-            if (c == m || &c->sceneObject() == &m->sceneObject() || (cb.owner && cb.owner == mb.owner)) continue;
-            bool trigger = m->actsAsTrigger() || c->actsAsTrigger();
-            if (!trigger) {
-                // Controllers report their solid contacts through OnControllerHit.
-                if (mController || dynamic_cast<CharacterController*>(c)) continue;
-                if (!mb.rigidbody && !cb.rigidbody) continue;
-            }
-            PairKey key = KeyOf(*m, *c);
-            if (found.count(key)) continue;
-            Found f;
-            if (!Overlaps(mb.object, *c, trigger ? nullptr : &f.contacts)) continue;
-            bool mFirst = mb.serial < cb.serial;
-            f.a = mFirst ? m : c;
-            f.b = mFirst ? c : m;
-            f.trigger = trigger;
-            if (!mFirst)
-                for (ContactPoint& p : f.contacts) p.normal = -p.normal;
-            found.emplace(key, std::move(f));
-        }
+        const bool controller = dynamic_cast<CharacterController*>(m) != nullptr;
+        for (Collider* c : near) AddContact(*m, controller, *c, found);
     }
+    return found;
+}
 
-    std::vector<Event> events;
+void PhysicsWorld::AddContact(Collider& mover, bool moverIsController, Collider& other, Contacts& found) {
+    ColliderBody& mb = *mover.body_;
+    ColliderBody& ob = *other.body_;
+    if (&other == &mover || &other.sceneObject() == &mover.sceneObject() || (ob.owner && ob.owner == mb.owner)) return;
+    const bool trigger = mover.actsAsTrigger() || other.actsAsTrigger();
+    if (!trigger) {
+        // Controllers report their solid contacts through OnControllerHit.
+        if (moverIsController || dynamic_cast<CharacterController*>(&other)) return;
+        if (!mb.rigidbody && !ob.rigidbody) return;
+    }
+    const PairKey key = KeyOf(mover, other);
+    if (found.count(key)) return;
+    Contact f;
+    if (!Overlaps(mb.object, other, trigger ? nullptr : &f.contacts)) return;
+    const bool moverFirst = mb.serial < ob.serial;
+    f.a = moverFirst ? &mover : &other;
+    f.b = moverFirst ? &other : &mover;
+    f.trigger = trigger;
+    if (!moverFirst)
+        for (ContactPoint& p : f.contacts) p.normal = -p.normal;
+    found.emplace(key, std::move(f));
+}
+
+void PhysicsWorld::ReportEnded(const Contacts& found, std::vector<Event>& events) {
     for (auto it = pairs_.begin(); it != pairs_.end();) {
         Pair& p = it->second;
         if (!p.a || !p.b) {
@@ -372,12 +379,14 @@ void PhysicsWorld::Step() {
         }
         ++it;
     }
+}
+
+void PhysicsWorld::ReportStarted(Contacts& found, std::vector<Event>& events) {
     for (auto& [key, f] : found) {
         if (pairs_.count(key)) continue;
         pairs_.emplace(key, Pair{f.a, f.b, f.trigger});
         events.push_back({f.trigger ? Event::Kind::Enter : Event::Kind::CollisionEnter, f.a, f.b, std::move(f.contacts)});
     }
-    Deliver(events);
 }
 
 void PhysicsWorld::ControllerTriggers(CharacterController& controller, const std::vector<PathSegment>& path,

@@ -90,6 +90,13 @@ private:
         Ref<Collider> a, b;
         std::vector<ContactPoint> contacts;  // as seen from a
     };
+    /// A pair found touching by Step: `a` is the one added first.
+    struct Contact {
+        Ref<Collider> a, b;
+        bool trigger = true;
+        std::vector<ContactPoint> contacts;  // as seen from a
+    };
+    using Contacts = std::map<PairKey, Contact>;
     /// One straight piece of a controller's path: capsule centre from, to (world units).
     using PathSegment = std::pair<Vector3, Vector3>;
 
@@ -114,6 +121,15 @@ private:
     void ControllerTriggers(CharacterController& controller, const std::vector<PathSegment>& path,
                             const std::vector<Collider*>& triggers, std::vector<Event>& events);
     void Deliver(const std::vector<Event>& events);
+    /// Every reported pair of a collider on a rigidbody (or its children) that touches now.
+    Contacts FindContacts();
+    /// Adds `mover` and `other` to `found` when the pair is reported and they touch: either is a
+    /// trigger, or neither is a controller and one has a rigidbody.
+    void AddContact(Collider& mover, bool moverIsController, Collider& other, Contacts& found);
+    /// Closes the open pairs `found` no longer holds (or holds as the other kind), with an Exit for triggers.
+    void ReportEnded(const Contacts& found, std::vector<Event>& events);
+    /// Opens the pairs of `found` not yet open, with an Enter or CollisionEnter (taking their contacts).
+    void ReportStarted(Contacts& found, std::vector<Event>& events);
     /// Calls `call` on every component of `object`, each through Scene::Invoke.
     static void Notify(SceneObject& object, const char* hook, const std::function<void(Component&)>& call);
     static PairKey KeyOf(const Collider& a, const Collider& b);

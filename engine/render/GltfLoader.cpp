@@ -79,14 +79,39 @@ struct BufferBytes {
 };
 using Buffers = std::vector<BufferBytes>;
 
-// Where an accessor's elements lie in its buffer, checked to stay inside it.
-struct ElementRange {
+// An accessor's elements where they lie in their buffer (checked to stay inside it), read
+// straight from there into the engine's types: no copy of the values on the way.
+class AccessorView {
+public:
     const unsigned char* first = nullptr;  // null: no buffer view, every value is zero
     std::size_t stride = 0;
     std::size_t count = 0;
     int components = 0;
     int componentType = 0;
     bool normalized = false;
+
+    /// Every component as float into `out` (count × components values), integers normalised to
+    /// 0..1 or -1..1 when the accessor says so.
+    bool ReadFloats(float* out, std::string& problem) const;
+    /// Unsigned integer components (indices, joints) as they are stored.
+    bool ReadUInts(std::uint32_t* out, std::string& problem) const;
+    /// Triangle corners as they are stored (32-bit ones straight into the ints they become).
+    bool ReadIndices(std::vector<int>& out, std::string& problem) const;
+    /// A float attribute as vectors of `T` (holding exactly the accessor's components), each
+    /// passed through `adjust` (the mirroring into engine space).
+    template <class T, class Adjust>
+    bool ReadVectors(std::vector<T>& out, std::string& problem, Adjust adjust) const;
+    /// A float attribute as vectors of `T` taken into engine space: component `flip` becomes
+    /// `offset` minus itself; `lo` and `hi`, when given, get the box of 3-vectors, and `units`
+    /// whether every one is of unit length.
+    template <class T>
+    bool ReadMirrored(std::vector<T>& out, std::string& problem, int flip, float offset, Vector3* lo = nullptr,
+                      Vector3* hi = nullptr, bool* units = nullptr) const;
+
+private:
+    // The elements as `Stored` values converted to `T`, in one pass.
+    template <class Stored, class T>
+    void AssignTo(std::vector<T>& out) const;
 };
 
 // Finds `count` tightly packed elements of `elementSize` bytes at `offset` in buffer view `view`,
@@ -116,7 +141,7 @@ bool PackedRange(const Model& model, const Buffers& buffers, int view, int offse
 // Validates accessor `index` as `type` (SCALAR, VEC3, ...). Sums and products are checked before
 // they are formed, so offsets near the top of the size range cannot wrap round into the buffer.
 // A sparse accessor's base values are located here; Reader::Locate lays its replacements over them.
-bool LocateBase(const Model& model, const Buffers& buffers, int index, int type, ElementRange& out, std::string& problem) {
+bool LocateBase(const Model& model, const Buffers& buffers, int index, int type, AccessorView& out, std::string& problem) {
     if (index < 0 || index >= static_cast<int>(model.accessors.size())) {
         problem = "accessor " + std::to_string(index) + " does not exist";
         return false;
@@ -137,7 +162,7 @@ bool LocateBase(const Model& model, const Buffers& buffers, int index, int type,
         problem = where + "count " + std::to_string(acc.count) + " is implausibly large";
         return false;
     }
-    out = ElementRange{};
+    out = AccessorView{};
     out.count = acc.count;
     out.components = components;
     out.componentType = acc.componentType;
@@ -276,7 +301,7 @@ bool MirrorInPlace(float* values, std::size_t count, std::size_t width, std::siz
 // Copies `count` (a multiple of 3) unsigned 32-bit indices from `from` into `to` with the second
 // and third corners of every triangle swapped (the mirror into engine space turns triangles
 // round), and returns the largest index: one pass, four triangles (three registers) at a time.
-// Kept out of line: inlined into the large primitive reader its registers spill to the stack.
+// Kept out of line: inlined into the triangle reader its registers spill to the stack.
 __attribute__((noinline)) std::uint32_t CopyTurned(const unsigned char* from, std::size_t count, int* to) {
     Words4 m0 = {0, 0, 0, 0}, m1 = m0, m2 = m0;  // one maximum per register, so they run side by side
     std::size_t i = 0;
@@ -313,29 +338,49 @@ __attribute__((noinline)) std::uint32_t CopyTurned(const unsigned char* from, st
     return largest;
 }
 
-// Reads every component of `r` as float into `out` (count × components values), integers
-// normalised to 0..1 or -1..1 when the accessor says so.
-bool ReadFloats(const ElementRange& r, float* out, std::string& problem) {
-    const std::size_t n = static_cast<std::size_t>(r.components);
-    if (!r.first) {
-        std::fill(out, out + r.count * n, 0.0f);
+// A triangle strip's or fan's corners as a list of triangles, each turned round (second and
+// third corners swapped) by the mirror into engine space.
+std::vector<int> TurnedList(int mode, const std::vector<int>& corners) {
+    const std::size_t m = corners.size();
+    std::vector<int> tris;
+    tris.reserve(m > 2 ? (m - 2) * 3 : 0);
+    auto emit = [&](int a, int b, int c) {
+        tris.push_back(a);
+        tris.push_back(c);
+        tris.push_back(b);
+    };
+    if (mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
+        for (std::size_t i = 0; i + 2 < m; ++i) {
+            if (i % 2 == 0) emit(corners[i], corners[i + 1], corners[i + 2]);
+            else emit(corners[i + 1], corners[i], corners[i + 2]);
+        }
+    } else {
+        for (std::size_t i = 1; i + 1 < m; ++i) emit(corners[0], corners[i], corners[i + 1]);
+    }
+    return tris;
+}
+
+bool AccessorView::ReadFloats(float* out, std::string& problem) const {
+    const std::size_t n = static_cast<std::size_t>(components);
+    if (!first) {
+        std::fill(out, out + count * n, 0.0f);
         return true;
     }
     const auto each = [&](auto convert, std::size_t size) {
-        for (std::size_t i = 0; i < r.count; ++i) {
-            const unsigned char* e = r.first + r.stride * i;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned char* e = first + stride * i;
             for (std::size_t c = 0; c < n; ++c) out[i * n + c] = convert(e + c * size);
         }
     };
-    const bool norm = r.normalized;
-    switch (r.componentType) {
+    const bool norm = normalized;
+    switch (componentType) {
         case TINYGLTF_COMPONENT_TYPE_FLOAT:
-            if (r.stride == n * 4) {
-                std::memcpy(out, r.first, r.count * n * 4);
+            if (stride == n * 4) {
+                std::memcpy(out, first, count * n * 4);
             } else {
-                for (std::size_t i = 0; i < r.count; ++i) std::memcpy(out + i * n, r.first + r.stride * i, n * 4);
+                for (std::size_t i = 0; i < count; ++i) std::memcpy(out + i * n, first + stride * i, n * 4);
             }
-            for (std::size_t i = 0; i < r.count * n; ++i) {
+            for (std::size_t i = 0; i < count * n; ++i) {
                 if (!std::isfinite(out[i])) {
                     problem = "holds a value that is not a finite number";
                     return false;
@@ -373,7 +418,7 @@ bool ReadFloats(const ElementRange& r, float* out, std::string& problem) {
             }, 4);
             return true;
         default:
-            problem = "unsupported component type " + std::to_string(r.componentType);
+            problem = "unsupported component type " + std::to_string(componentType);
             return false;
     }
 }
@@ -426,36 +471,34 @@ private:
 };
 
 template <class Stored, class T>
-void Assign(const ElementRange& r, std::vector<T>& out) {
+void AccessorView::AssignTo(std::vector<T>& out) const {
     if constexpr (sizeof(Stored) == sizeof(T) && std::is_trivially_copyable_v<T>) {
         // Tightly packed and aligned (the usual case): one block copy.
-        if (r.stride == sizeof(T) && reinterpret_cast<std::uintptr_t>(r.first) % alignof(T) == 0) {
-            const T* first = reinterpret_cast<const T*>(r.first);
-            out.assign(first, first + r.count);
+        if (stride == sizeof(T) && reinterpret_cast<std::uintptr_t>(first) % alignof(T) == 0) {
+            const T* from = reinterpret_cast<const T*>(first);
+            out.assign(from, from + count);
             return;
         }
     }
-    const ElementIterator<Stored> first(r.first, r.stride);
-    out.assign(first, first + static_cast<std::ptrdiff_t>(r.count));
+    const ElementIterator<Stored> from(first, stride);
+    out.assign(from, from + static_cast<std::ptrdiff_t>(count));
 }
 
-// Reads a float attribute into vectors of `T` (`T` holds exactly the accessor's components) and
-// passes each through `adjust` (the mirroring into engine space): float data is taken as it lies,
-// anything else goes through ReadFloats.
+// Float data is taken as it lies, anything else goes through ReadFloats.
 template <class T, class Adjust>
-bool ReadVectors(const ElementRange& r, std::vector<T>& out, std::string& problem, Adjust adjust) {
+bool AccessorView::ReadVectors(std::vector<T>& out, std::string& problem, Adjust adjust) const {
     constexpr std::size_t width = sizeof(T) / sizeof(float);
-    if (static_cast<std::size_t>(r.components) != width) {
-        problem = "holds " + std::to_string(r.components) + " components, not " + std::to_string(width);
+    if (static_cast<std::size_t>(components) != width) {
+        problem = "holds " + std::to_string(components) + " components, not " + std::to_string(width);
         return false;
     }
-    if (!r.first || r.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
-        out.resize(r.count);
-        if (!ReadFloats(r, reinterpret_cast<float*>(out.data()), problem)) return false;
+    if (!first || componentType != TINYGLTF_COMPONENT_TYPE_FLOAT) {
+        out.resize(count);
+        if (!ReadFloats(reinterpret_cast<float*>(out.data()), problem)) return false;
         for (T& v : out) adjust(v);
         return true;
     }
-    Assign<T>(r, out);
+    AssignTo<T>(out);
     // Flipping component `width` flips none: the pass only tests the values.
     if (!MirrorInPlace(reinterpret_cast<float*>(out.data()), out.size() * width, width, width, 0.0f)) {
         problem = "holds a value that is not a finite number";
@@ -465,16 +508,15 @@ bool ReadVectors(const ElementRange& r, std::vector<T>& out, std::string& proble
     return true;
 }
 
-// Reads a float attribute into vectors of `T` taken into engine space by MirrorInPlace (component
-// `flip` becomes `offset` minus itself); `lo` and `hi`, when given, get the box of 3-vectors.
+// Float data is taken as it lies and mirrored in place on the pass that tests it.
 template <class T>
-bool ReadMirrored(const ElementRange& r, std::vector<T>& out, std::string& problem, int flip, float offset,
-                  Vector3* lo = nullptr, Vector3* hi = nullptr, bool* units = nullptr) {
+bool AccessorView::ReadMirrored(std::vector<T>& out, std::string& problem, int flip, float offset, Vector3* lo, Vector3* hi,
+                                bool* units) const {
     constexpr std::size_t width = sizeof(T) / sizeof(float);
     const auto c = static_cast<typename T::length_type>(flip);
-    if (!r.first || r.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
-        static_cast<std::size_t>(r.components) != width) {
-        if (!ReadVectors(r, out, problem, [&](T& v) { v[c] = offset - v[c]; })) return false;
+    if (!first || componentType != TINYGLTF_COMPONENT_TYPE_FLOAT ||
+        static_cast<std::size_t>(components) != width) {
+        if (!ReadVectors(out, problem, [&](T& v) { v[c] = offset - v[c]; })) return false;
         if (units) *units = false;  // the caller checks every vector
         if constexpr (width == 3) {
             if (lo && hi && !out.empty()) {
@@ -487,7 +529,7 @@ bool ReadMirrored(const ElementRange& r, std::vector<T>& out, std::string& probl
         }
         return true;
     }
-    Assign<T>(r, out);
+    AssignTo<T>(out);
     if (!MirrorInPlace(reinterpret_cast<float*>(out.data()), out.size() * width, width, static_cast<std::size_t>(flip), offset, lo, hi,
                        width == 3 ? units : nullptr)) {
         problem = "holds a value that is not a finite number";
@@ -496,38 +538,35 @@ bool ReadMirrored(const ElementRange& r, std::vector<T>& out, std::string& probl
     return true;
 }
 
-// Reads triangle corners as they are stored (32-bit ones straight into the ints they become).
-bool ReadIndices(const ElementRange& r, std::vector<int>& out, std::string& problem) {
-    if (!r.first) {
-        out.assign(r.count, 0);
+bool AccessorView::ReadIndices(std::vector<int>& out, std::string& problem) const {
+    if (!first) {
+        out.assign(count, 0);
     } else {
-        switch (r.componentType) {
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: Assign<std::uint8_t>(r, out); break;
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: Assign<std::uint16_t>(r, out); break;
-            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: Assign<int>(r, out); break;
+        switch (componentType) {
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: AssignTo<std::uint8_t>(out); break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: AssignTo<std::uint16_t>(out); break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: AssignTo<int>(out); break;
             default:
-                problem = "expected unsigned integers, found component type " + std::to_string(r.componentType);
+                problem = "expected unsigned integers, found component type " + std::to_string(componentType);
                 return false;
         }
     }
     return true;
 }
 
-
-// Reads unsigned integer components (indices, joints) as they are stored.
-bool ReadUInts(const ElementRange& r, std::uint32_t* out, std::string& problem) {
-    const std::size_t n = static_cast<std::size_t>(r.components);
-    if (!r.first) {
-        std::fill(out, out + r.count * n, 0u);
+bool AccessorView::ReadUInts(std::uint32_t* out, std::string& problem) const {
+    const std::size_t n = static_cast<std::size_t>(components);
+    if (!first) {
+        std::fill(out, out + count * n, 0u);
         return true;
     }
     const auto each = [&](auto convert, std::size_t size) {
-        for (std::size_t i = 0; i < r.count; ++i) {
-            const unsigned char* e = r.first + r.stride * i;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned char* e = first + stride * i;
             for (std::size_t c = 0; c < n; ++c) out[i * n + c] = convert(e + c * size);
         }
     };
-    switch (r.componentType) {
+    switch (componentType) {
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: each([](const unsigned char* p) { return std::uint32_t{*p}; }, 1); return true;
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
             each([](const unsigned char* p) {
@@ -537,8 +576,8 @@ bool ReadUInts(const ElementRange& r, std::uint32_t* out, std::string& problem) 
             }, 2);
             return true;
         case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-            if (r.stride == n * 4) {
-                std::memcpy(out, r.first, r.count * n * 4);
+            if (stride == n * 4) {
+                std::memcpy(out, first, count * n * 4);
             } else {
                 each([](const unsigned char* p) {
                     std::uint32_t u;
@@ -548,7 +587,7 @@ bool ReadUInts(const ElementRange& r, std::uint32_t* out, std::string& problem) 
             }
             return true;
         default:
-            problem = "expected unsigned integers, found component type " + std::to_string(r.componentType);
+            problem = "expected unsigned integers, found component type " + std::to_string(componentType);
             return false;
     }
 }
@@ -618,7 +657,7 @@ public:
 
     // Locates accessor `index` as `type`. A sparse accessor is made dense once: its base values
     // (or zeros) with the listed elements replaced, every part bounds-checked like a dense one.
-    bool Locate(int index, int type, ElementRange& out, std::string& problem) {
+    bool Locate(int index, int type, AccessorView& out, std::string& problem) {
         if (!LocateBase(model_, buffers_, index, type, out, problem)) return false;
         const Accessor& acc = model_.accessors[static_cast<std::size_t>(index)];
         if (!acc.sparse.isSparse) return true;
@@ -928,40 +967,93 @@ private:
 
     // ----- meshes -----
 
+    // One primitive's attributes by name, each located as an accessor and read; a refusal is
+    // reported at `where`.attributes.NAME with the accessor's index.
+    class Attributes {
+    public:
+        Attributes(Reader& reader, const tinygltf::Primitive& prim, std::string where)
+            : reader_(reader), prim_(prim), where_(std::move(where)) {}
+
+        const std::string& where() const { return where_; }
+        /// Accessor of attribute `name`, or -1 when the primitive has none.
+        int IndexOf(const std::string& name) const {
+            auto it = prim_.attributes.find(name);
+            return it == prim_.attributes.end() ? -1 : it->second;
+        }
+        bool Has(const std::string& name) const { return IndexOf(name) >= 0; }
+
+        /// Locates attribute `name` as `type` and checks it has `expected` elements (unless SIZE_MAX).
+        bool Locate(const std::string& name, int type, AccessorView& range, std::size_t expected) {
+            if (!reader_.Locate(IndexOf(name), type, range, problem_)) return Fail(name, problem_);
+            if (expected != SIZE_MAX && range.count != expected) {
+                return Fail(name, "has " + std::to_string(range.count) + " elements, POSITION has " + std::to_string(expected));
+            }
+            return true;
+        }
+        bool Floats(const std::string& name, const AccessorView& range, float* dst) {
+            return range.ReadFloats(dst, problem_) || FailRead(name);
+        }
+        bool UInts(const std::string& name, const AccessorView& range, std::uint32_t* dst) {
+            return range.ReadUInts(dst, problem_) || FailRead(name);
+        }
+        template <class T, class Adjust>
+        bool Vectors(const std::string& name, const AccessorView& range, std::vector<T>& dst, Adjust adjust) {
+            return range.ReadVectors(dst, problem_, adjust) || FailRead(name);
+        }
+        template <class T>
+        bool Mirrored(const std::string& name, const AccessorView& range, std::vector<T>& dst, int flip, float offset,
+                      Vector3* lo = nullptr, Vector3* hi = nullptr, bool* units = nullptr) {
+            return range.ReadMirrored(dst, problem_, flip, offset, lo, hi, units) || FailRead(name);
+        }
+        bool Fail(const std::string& name, const std::string& what) { return reader_.Fail(where_ + ".attributes." + name, what); }
+
+    private:
+        bool FailRead(const std::string& name) { return Fail(name, "accessor " + std::to_string(IndexOf(name)) + ": " + problem_); }
+
+        Reader& reader_;
+        const tinygltf::Primitive& prim_;
+        std::string where_;
+        std::string problem_;
+    };
+
     bool ReadPrimitive(int meshIndex, int primIndex, PrimitiveData& out) {
-        const tinygltf::Primitive& prim =
-            model_.meshes[static_cast<std::size_t>(meshIndex)].primitives[static_cast<std::size_t>(primIndex)];
-        const std::string where = Index("meshes", static_cast<std::size_t>(meshIndex)) + Index(".primitives", static_cast<std::size_t>(primIndex));
+        const tinygltf::Mesh& src = model_.meshes[static_cast<std::size_t>(meshIndex)];
+        const tinygltf::Primitive& prim = src.primitives[static_cast<std::size_t>(primIndex)];
+        Attributes attributes(*this, prim,
+                              Index("meshes", static_cast<std::size_t>(meshIndex)) + Index(".primitives", static_cast<std::size_t>(primIndex)));
+        const std::string& where = attributes.where();
         if (prim.mode != -1 && prim.mode != TINYGLTF_MODE_TRIANGLES &&
             prim.mode != TINYGLTF_MODE_TRIANGLE_STRIP && prim.mode != TINYGLTF_MODE_TRIANGLE_FAN) {
             return Fail(where, "mode " + std::to_string(prim.mode) + " is not triangles (points and lines are not supported)");
         }
-        auto attr = [&](const std::string& name) {
-            auto it = prim.attributes.find(name);
-            return it == prim.attributes.end() ? -1 : it->second;
-        };
-        std::string problem;
-        // Locates attribute `name` and checks it has one element per vertex (`expected`, unless SIZE_MAX).
-        auto locate = [&](const std::string& name, int type, ElementRange& range, std::size_t expected) -> bool {
-            if (!Locate(attr(name), type, range, problem)) return Fail(where + ".attributes." + name, problem);
-            if (expected != SIZE_MAX && range.count != expected) {
-                return Fail(where + ".attributes." + name,
-                            "has " + std::to_string(range.count) + " elements, POSITION has " + std::to_string(expected));
-            }
-            return true;
-        };
-        auto floats = [&](const std::string& name, const ElementRange& range, float* dst) {
-            return ReadFloats(range, dst, problem) || Fail(where + ".attributes." + name, "accessor " + std::to_string(attr(name)) + ": " + problem);
-        };
-        auto vectors = [&](const std::string& name, const ElementRange& range, auto& dst, auto adjust) {
-            return ReadVectors(range, dst, problem, adjust) || Fail(where + ".attributes." + name, "accessor " + std::to_string(attr(name)) + ": " + problem);
-        };
-        auto mirrored = [&](const std::string& name, const ElementRange& range, auto& dst, int flip, float offset,
-                            Vector3* lo = nullptr, Vector3* hi = nullptr, bool* units = nullptr) {
-            return ReadMirrored(range, dst, problem, flip, offset, lo, hi, units) ||
-                   Fail(where + ".attributes." + name, "accessor " + std::to_string(attr(name)) + ": " + problem);
-        };
+        WarnUnusedParts(src, prim, where);
+        if (!attributes.Has("POSITION")) return Fail(where, "has no POSITION attribute");
 
+        auto mesh = std::make_shared<Mesh>();
+        if (!ReadPositions(attributes, *mesh, out.bounds)) return false;
+        const std::size_t n = mesh->vertices().size();
+        const bool hasNormals = attributes.Has("NORMAL");
+        if (hasNormals && !ReadNormals(attributes, n, *mesh)) return false;
+        if (attributes.Has("TANGENT")) {
+            if (!ReadTangents(attributes, n, *mesh)) return false;
+            out.hasTangents = true;
+        }
+        if (!ReadUVs(attributes, n, *mesh)) return false;
+        if (attributes.Has("COLOR_0") && !ReadColors(attributes, n, *mesh)) return false;
+        if (attributes.Has("JOINTS_0") || attributes.Has("WEIGHTS_0")) {
+            if (!attributes.Has("JOINTS_0") || !attributes.Has("WEIGHTS_0")) {
+                return Fail(where, "has only one of JOINTS_0 and WEIGHTS_0");
+            }
+            if (!ReadBoneWeights(attributes, n, *mesh)) return false;
+        }
+        if (!ReadTriangles(prim, where, n, *mesh)) return false;
+        if (!hasNormals) mesh->RecalculateNormals();
+        out.mesh = std::move(mesh);
+        return true;
+    }
+
+    // Warns of the attributes and shape keys a primitive brings that nothing here draws.
+    void WarnUnusedParts(const tinygltf::Mesh& src, const tinygltf::Primitive& prim, const std::string& where) {
         for (const auto& [name, accessor] : prim.attributes) {
             const bool known = name == "POSITION" || name == "NORMAL" || name == "TANGENT" || name == "COLOR_0" ||
                                name == "JOINTS_0" || name == "WEIGHTS_0" ||
@@ -970,160 +1062,160 @@ private:
             if (!known) Warn(where, "attribute " + name + " is not used");
         }
         if (!prim.targets.empty()) {
-            Warn(where + " (" + model_.meshes[static_cast<std::size_t>(meshIndex)].name + ")",
-                 "shape keys are not used (" + std::to_string(prim.targets.size()) + ")");
+            Warn(where + " (" + src.name + ")", "shape keys are not used (" + std::to_string(prim.targets.size()) + ")");
         }
+    }
 
-        if (attr("POSITION") < 0) return Fail(where, "has no POSITION attribute");
-        ElementRange range;
-        if (!locate("POSITION", TINYGLTF_TYPE_VEC3, range, SIZE_MAX)) return false;
-        const std::size_t n = range.count;
-        auto mesh = std::make_shared<Mesh>();
+    // Positions with x mirrored, their box found on the same pass.
+    bool ReadPositions(Attributes& attributes, Mesh& mesh, Bounds& bounds) {
+        AccessorView range;
+        if (!attributes.Locate("POSITION", TINYGLTF_TYPE_VEC3, range, SIZE_MAX)) return false;
         std::vector<Vector3> positions;
-        // x mirrored, and the box found on the same pass.
         Vector3 lo(0.0f), hi(0.0f);
-        if (!mirrored("POSITION", range, positions, 0, 0.0f, &lo, &hi)) return false;
-        if (n > 0) out.bounds.SetMinMax(lo, hi);
-        mesh->SetVertices(std::move(positions));
+        if (!attributes.Mirrored("POSITION", range, positions, 0, 0.0f, &lo, &hi)) return false;
+        if (range.count > 0) bounds.SetMinMax(lo, hi);
+        mesh.SetVertices(std::move(positions));
+        return true;
+    }
 
-        bool hasNormals = false;
-        if (attr("NORMAL") >= 0) {
-            if (!locate("NORMAL", TINYGLTF_TYPE_VEC3, range, n)) return false;
-            std::vector<Vector3> normals;
-            bool units = false;
-            if (!mirrored("NORMAL", range, normals, 0, 0.0f, nullptr, nullptr, &units)) return false;
-            if (!units) {
-                for (Vector3& v : normals) {
-                    const float len2 = glm::dot(v, v);
-                    if (std::abs(len2 - 1.0f) > 1e-4f) v = Math::Normalize(v);
-                }
+    // Normals mirrored; only when one is not of unit length are they looked at again.
+    bool ReadNormals(Attributes& attributes, std::size_t n, Mesh& mesh) {
+        AccessorView range;
+        if (!attributes.Locate("NORMAL", TINYGLTF_TYPE_VEC3, range, n)) return false;
+        std::vector<Vector3> normals;
+        bool units = false;
+        if (!attributes.Mirrored("NORMAL", range, normals, 0, 0.0f, nullptr, nullptr, &units)) return false;
+        if (!units) {
+            for (Vector3& v : normals) {
+                const float len2 = glm::dot(v, v);
+                if (std::abs(len2 - 1.0f) > 1e-4f) v = Math::Normalize(v);
             }
-            mesh->SetNormals(std::move(normals));
-            hasNormals = true;
         }
-        if (attr("TANGENT") >= 0) {
-            if (!locate("TANGENT", TINYGLTF_TYPE_VEC4, range, n)) return false;
-            std::vector<Vector4> tangents;
-            if (!vectors("TANGENT", range, tangents, [](Vector4& t) { t = Vector4(-t.x, t.y, t.z, t.w < 0.0f ? 1.0f : -1.0f); })) return false;
-            mesh->SetTangents(std::move(tangents));
-            out.hasTangents = true;
+        mesh.SetNormals(std::move(normals));
+        return true;
+    }
+
+    bool ReadTangents(Attributes& attributes, std::size_t n, Mesh& mesh) {
+        AccessorView range;
+        if (!attributes.Locate("TANGENT", TINYGLTF_TYPE_VEC4, range, n)) return false;
+        std::vector<Vector4> tangents;
+        if (!attributes.Vectors("TANGENT", range, tangents, [](Vector4& t) { t = Vector4(-t.x, t.y, t.z, t.w < 0.0f ? 1.0f : -1.0f); })) {
+            return false;
         }
+        mesh.SetTangents(std::move(tangents));
+        return true;
+    }
+
+    // Texture coordinates with v counted from the bottom, every channel the mesh holds.
+    bool ReadUVs(Attributes& attributes, std::size_t n, Mesh& mesh) {
         for (int c = 0; c < Mesh::kUVChannels; ++c) {
             const std::string name = "TEXCOORD_" + std::to_string(c);
-            if (attr(name) < 0) continue;
-            if (!locate(name, TINYGLTF_TYPE_VEC2, range, n)) return false;
+            if (!attributes.Has(name)) continue;
+            AccessorView range;
+            if (!attributes.Locate(name, TINYGLTF_TYPE_VEC2, range, n)) return false;
             std::vector<Vector2> uv;
-            if (!mirrored(name, range, uv, 1, 1.0f)) return false;
-            mesh->SetUVs(c, std::move(uv));
+            if (!attributes.Mirrored(name, range, uv, 1, 1.0f)) return false;
+            mesh.SetUVs(c, std::move(uv));
         }
-        if (attr("COLOR_0") >= 0) {
-            const int acc = attr("COLOR_0");
-            const bool rgb = acc < static_cast<int>(model_.accessors.size()) && model_.accessors[static_cast<std::size_t>(acc)].type == TINYGLTF_TYPE_VEC3;
-            if (!locate("COLOR_0", rgb ? TINYGLTF_TYPE_VEC3 : TINYGLTF_TYPE_VEC4, range, n)) return false;
-            std::vector<float> values(n * (rgb ? 3 : 4));
-            if (!floats("COLOR_0", range, values.data())) return false;
-            std::vector<Color> colors(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                colors[i] = rgb ? Color(values[i * 3], values[i * 3 + 1], values[i * 3 + 2], 1.0f)
-                                : Color(values[i * 4], values[i * 4 + 1], values[i * 4 + 2], values[i * 4 + 3]);
-            }
-            mesh->SetColors(std::move(colors));
-        }
-        if (attr("JOINTS_0") >= 0 || attr("WEIGHTS_0") >= 0) {
-            if (attr("JOINTS_0") < 0 || attr("WEIGHTS_0") < 0) {
-                return Fail(where, "has only one of JOINTS_0 and WEIGHTS_0");
-            }
-            if (!locate("JOINTS_0", TINYGLTF_TYPE_VEC4, range, n)) return false;
-            std::vector<std::uint32_t> joints(n * 4);
-            if (!ReadUInts(range, joints.data(), problem)) {
-                return Fail(where + ".attributes.JOINTS_0", "accessor " + std::to_string(attr("JOINTS_0")) + ": " + problem);
-            }
-            if (!locate("WEIGHTS_0", TINYGLTF_TYPE_VEC4, range, n)) return false;
-            std::vector<float> values(n * 4);
-            if (!floats("WEIGHTS_0", range, values.data())) return false;
-            std::vector<BoneWeight> weights(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                BoneWeight& w = weights[i];
-                float sum = 0.0f;
-                for (int k = 0; k < 4; ++k) {
-                    const std::uint32_t j = joints[i * 4 + static_cast<std::size_t>(k)];
-                    if (j > 65535) return Fail(where + ".attributes.JOINTS_0", "joint index " + std::to_string(j) + " is too large");
-                    w.bones[k] = static_cast<int>(j);
-                    w.weights[k] = std::max(0.0f, values[i * 4 + static_cast<std::size_t>(k)]);
-                    sum += w.weights[k];
-                }
-                if (sum > 0.0f) {
-                    w.weights /= sum;
-                } else {
-                    w.weights = glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);  // unweighted: follow the first bone
-                }
-            }
-            mesh->SetBoneWeights(std::move(weights));
-        }
+        return true;
+    }
 
-        std::vector<int> source;
+    // Vertex colours, RGB ones made opaque.
+    bool ReadColors(Attributes& attributes, std::size_t n, Mesh& mesh) {
+        const int acc = attributes.IndexOf("COLOR_0");
+        const bool rgb = acc < static_cast<int>(model_.accessors.size()) && model_.accessors[static_cast<std::size_t>(acc)].type == TINYGLTF_TYPE_VEC3;
+        AccessorView range;
+        if (!attributes.Locate("COLOR_0", rgb ? TINYGLTF_TYPE_VEC3 : TINYGLTF_TYPE_VEC4, range, n)) return false;
+        std::vector<float> values(n * (rgb ? 3 : 4));
+        if (!attributes.Floats("COLOR_0", range, values.data())) return false;
+        std::vector<Color> colors(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            colors[i] = rgb ? Color(values[i * 3], values[i * 3 + 1], values[i * 3 + 2], 1.0f)
+                            : Color(values[i * 4], values[i * 4 + 1], values[i * 4 + 2], values[i * 4 + 3]);
+        }
+        mesh.SetColors(std::move(colors));
+        return true;
+    }
+
+    // Four bones a vertex, with weights made non-negative and summing to one.
+    bool ReadBoneWeights(Attributes& attributes, std::size_t n, Mesh& mesh) {
+        AccessorView range;
+        if (!attributes.Locate("JOINTS_0", TINYGLTF_TYPE_VEC4, range, n)) return false;
+        std::vector<std::uint32_t> joints(n * 4);
+        if (!attributes.UInts("JOINTS_0", range, joints.data())) return false;
+        if (!attributes.Locate("WEIGHTS_0", TINYGLTF_TYPE_VEC4, range, n)) return false;
+        std::vector<float> values(n * 4);
+        if (!attributes.Floats("WEIGHTS_0", range, values.data())) return false;
+        std::vector<BoneWeight> weights(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            BoneWeight& w = weights[i];
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                const std::uint32_t j = joints[i * 4 + static_cast<std::size_t>(k)];
+                if (j > 65535) return attributes.Fail("JOINTS_0", "joint index " + std::to_string(j) + " is too large");
+                w.bones[k] = static_cast<int>(j);
+                w.weights[k] = std::max(0.0f, values[i * 4 + static_cast<std::size_t>(k)]);
+                sum += w.weights[k];
+            }
+            if (sum > 0.0f) {
+                w.weights /= sum;
+            } else {
+                w.weights = glm::vec4(1.0f, 0.0f, 0.0f, 0.0f);  // unweighted: follow the first bone
+            }
+        }
+        mesh.SetBoneWeights(std::move(weights));
+        return true;
+    }
+
+    // The primitive's triangles (its vertices in order when it has no index list), turned round
+    // by the mirror into engine space, strips and fans made lists; every corner is checked
+    // against the mesh's `vertices`.
+    bool ReadTriangles(const tinygltf::Primitive& prim, const std::string& where, std::size_t vertices, Mesh& mesh) {
+        std::vector<int> corners;
         if (prim.indices >= 0) {
+            std::string problem;
+            AccessorView range;
             if (!Locate(prim.indices, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".indices", problem);
-        }
-        // The usual large case, a packed list of 32-bit triangles, in one pass: copied, turned
-        // round and its largest index found together.
-        const bool triangles = prim.mode == -1 || prim.mode == TINYGLTF_MODE_TRIANGLES;
-        if (prim.indices >= 0 && triangles && range.first && range.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT &&
-            range.stride == 4) {
-            if (range.count % 3 != 0) {
-                return Fail(where + ".indices", "count " + std::to_string(range.count) + " is not a multiple of 3");
+            const bool list = prim.mode == -1 || prim.mode == TINYGLTF_MODE_TRIANGLES;
+            if (list && range.first && range.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT && range.stride == 4) {
+                return TakePackedTriangles(range, where, vertices, mesh);
             }
-            source.resize(range.count);
-            const std::uint32_t largest = CopyTurned(range.first, range.count, source.data());
-            if (!mesh->SetCheckedTriangles(std::move(source), largest)) {
-                return Fail(where + ".indices", "index " + std::to_string(largest) + " is outside the " + std::to_string(n) + " vertices");
-            }
-            if (!hasNormals) mesh->RecalculateNormals();
-            out.mesh = std::move(mesh);
-            return true;
-        }
-        if (prim.indices >= 0) {
-            if (!ReadIndices(range, source, problem)) {
+            if (!range.ReadIndices(corners, problem)) {
                 return Fail(where + ".indices", "accessor " + std::to_string(prim.indices) + ": " + problem);
             }
-
         } else {
-            source.resize(n);
-            for (std::size_t i = 0; i < n; ++i) source[i] = static_cast<int>(i);
+            corners.resize(vertices);
+            for (std::size_t i = 0; i < vertices; ++i) corners[i] = static_cast<int>(i);
         }
-        // Mirroring turns every triangle round, so the second and third corners swap.
-        const std::size_t m = source.size();
         if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP || prim.mode == TINYGLTF_MODE_TRIANGLE_FAN) {
-            std::vector<int> tris;
-            tris.reserve(m > 2 ? (m - 2) * 3 : 0);
-            auto emit = [&](int a, int b, int c) {
-                tris.push_back(a);
-                tris.push_back(c);
-                tris.push_back(b);
-            };
-            if (prim.mode == TINYGLTF_MODE_TRIANGLE_STRIP) {
-                for (std::size_t i = 0; i + 2 < m; ++i) {
-                    if (i % 2 == 0) emit(source[i], source[i + 1], source[i + 2]);
-                    else emit(source[i + 1], source[i], source[i + 2]);
-                }
-            } else {
-                for (std::size_t i = 1; i + 1 < m; ++i) emit(source[0], source[i], source[i + 1]);
-            }
-            source.swap(tris);
+            corners = TurnedList(prim.mode, corners);
         } else {
+            const std::size_t m = corners.size();
             if (m % 3 != 0) return Fail(where + ".indices", "count " + std::to_string(m) + " is not a multiple of 3");
-            int* t = source.data();
+            int* t = corners.data();
             for (std::size_t i = 0; i < m; i += 3) std::swap(t[i + 1], t[i + 2]);
         }
         // The mesh checks every corner as it takes them and leaves a refused list as it was; only
         // a refusal needs the culprit found.
-        if (!mesh->SetTriangles(std::move(source))) {
+        if (!mesh.SetTriangles(std::move(corners))) {
             std::uint32_t bad = 0;
-            for (int i : source) bad = std::max(bad, static_cast<std::uint32_t>(i));  // stored unsigned
-            return Fail(where + ".indices", "index " + std::to_string(bad) + " is outside the " + std::to_string(n) + " vertices");
+            for (int i : corners) bad = std::max(bad, static_cast<std::uint32_t>(i));  // stored unsigned
+            return Fail(where + ".indices", "index " + std::to_string(bad) + " is outside the " + std::to_string(vertices) + " vertices");
         }
-        if (!hasNormals) mesh->RecalculateNormals();
-        out.mesh = std::move(mesh);
+        return true;
+    }
+
+    // The usual large case, a packed list of 32-bit triangles, in one pass: copied, turned round
+    // and its largest index found together.
+    bool TakePackedTriangles(const AccessorView& range, const std::string& where, std::size_t vertices, Mesh& mesh) {
+        if (range.count % 3 != 0) {
+            return Fail(where + ".indices", "count " + std::to_string(range.count) + " is not a multiple of 3");
+        }
+        std::vector<int> corners(range.count);
+        const std::uint32_t largest = CopyTurned(range.first, range.count, corners.data());
+        if (!mesh.SetCheckedTriangles(std::move(corners), largest)) {
+            return Fail(where + ".indices", "index " + std::to_string(largest) + " is outside the " + std::to_string(vertices) + " vertices");
+        }
         return true;
     }
 
@@ -1173,12 +1265,37 @@ private:
                   std::vector<Matrix4x4>& bindposes) {
         const tinygltf::Skin& skin = model_.skins[static_cast<std::size_t>(skinIndex)];
         const std::string where = Index("skins", static_cast<std::size_t>(skinIndex));
-        const std::size_t nodeCount = model_.nodes.size();
         const std::size_t jointCount = skin.joints.size();
         if (jointCount == 0) return Fail(where, "has no joints");
+        std::vector<int> jointOfNode;
+        if (!IndexJoints(skin, where, jointOfNode)) return false;
+        const JointTree tree = TreeOf(skin, jointOfNode);
+        order = ParentsFirst(tree.parent);
+        std::vector<Matrix4x4> inverseBind;
+        if (!ReadInverseBinds(skin, where, inverseBind)) return false;
 
-        std::vector<int> jointOfNode(nodeCount, -1);
+        skeleton.bones.assign(jointCount, SkeletonBone{});
+        bones.bones.assign(jointCount, -1);
+        bindposes.assign(jointCount, Matrix4x4(1.0f));
         for (std::size_t j = 0; j < jointCount; ++j) {
+            const int node = skin.joints[j];
+            const std::size_t b = static_cast<std::size_t>(order[j]);
+            SkeletonBone& bone = skeleton.bones[b];
+            bones.bones[b] = node;
+            const tinygltf::Node& src = model_.nodes[static_cast<std::size_t>(node)];
+            bone.name = src.name.empty() ? "Bone" + std::to_string(j) : src.name;
+            bone.parent = tree.parent[j] >= 0 ? order[static_cast<std::size_t>(tree.parent[j])] : -1;
+            if (!PoseBone(node, tree, j, bone)) return false;
+            bindposes[b] = kMirror * inverseBind[j] * kMirror;
+        }
+        return true;
+    }
+
+    // Checks that every joint of `skin` is a node listed once; `jointOfNode[node]` is its joint, or -1.
+    bool IndexJoints(const tinygltf::Skin& skin, const std::string& where, std::vector<int>& jointOfNode) {
+        const std::size_t nodeCount = model_.nodes.size();
+        jointOfNode.assign(nodeCount, -1);
+        for (std::size_t j = 0; j < skin.joints.size(); ++j) {
             const int node = skin.joints[j];
             if (node < 0 || static_cast<std::size_t>(node) >= nodeCount) {
                 return Fail(where + ".joints", "node " + std::to_string(node) + " does not exist");
@@ -1188,87 +1305,95 @@ private:
             }
             jointOfNode[static_cast<std::size_t>(node)] = static_cast<int>(j);
         }
+        return true;
+    }
 
-        // Nearest joint above each joint, and the transform of the nodes in between.
-        std::vector<int> parentJoint(jointCount, -1);
-        std::vector<Matrix4x4> local(jointCount);
-        std::vector<bool> composite(jointCount, false);
+    // A skin's joints as a tree of their own, the nodes between two joints folded into the lower one.
+    struct JointTree {
+        std::vector<int> parent;         // nearest joint above each joint, or -1
+        std::vector<Matrix4x4> local;    // transform from that joint (or the root) to this one, in file space
+        std::vector<bool> composite;     // other nodes lie in between, so `local` is a product
+    };
+
+    JointTree TreeOf(const tinygltf::Skin& skin, const std::vector<int>& jointOfNode) const {
+        const std::size_t jointCount = skin.joints.size();
+        JointTree tree{std::vector<int>(jointCount, -1), std::vector<Matrix4x4>(jointCount), std::vector<bool>(jointCount, false)};
         for (std::size_t j = 0; j < jointCount; ++j) {
-            int node = skin.joints[j];
+            const int node = skin.joints[j];
             Matrix4x4 m = NodeMatrix(model_.nodes[static_cast<std::size_t>(node)]);
             for (int up = parentOf_[static_cast<std::size_t>(node)]; up >= 0; up = parentOf_[static_cast<std::size_t>(up)]) {
                 if (jointOfNode[static_cast<std::size_t>(up)] >= 0) {
-                    parentJoint[j] = jointOfNode[static_cast<std::size_t>(up)];
+                    tree.parent[j] = jointOfNode[static_cast<std::size_t>(up)];
                     break;
                 }
                 m = NodeMatrix(model_.nodes[static_cast<std::size_t>(up)]) * m;
-                composite[j] = true;
+                tree.composite[j] = true;
             }
-            local[j] = m;
+            tree.local[j] = m;
         }
+        return tree;
+    }
 
-        // Parents first: depth-first from each root joint, in joint order.
-        order.assign(jointCount, -1);
-        std::vector<int> sequence;
+    // Bone index of each joint with parents first: depth-first from each root joint, in joint order.
+    static std::vector<int> ParentsFirst(const std::vector<int>& parent) {
+        const std::size_t jointCount = parent.size();
+        std::vector<int> order(jointCount, -1);
         std::vector<std::vector<int>> children(jointCount);
         for (std::size_t j = 0; j < jointCount; ++j) {
-            if (parentJoint[j] >= 0) children[static_cast<std::size_t>(parentJoint[j])].push_back(static_cast<int>(j));
+            if (parent[j] >= 0) children[static_cast<std::size_t>(parent[j])].push_back(static_cast<int>(j));
         }
         std::vector<int> stack;
         for (std::size_t j = jointCount; j-- > 0;) {
-            if (parentJoint[j] < 0) stack.push_back(static_cast<int>(j));
+            if (parent[j] < 0) stack.push_back(static_cast<int>(j));
         }
+        int next = 0;
         while (!stack.empty()) {
             const int j = stack.back();
             stack.pop_back();
-            order[static_cast<std::size_t>(j)] = static_cast<int>(sequence.size());
-            sequence.push_back(j);
+            order[static_cast<std::size_t>(j)] = next++;
             const auto& kids = children[static_cast<std::size_t>(j)];
             for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
         }
+        return order;
+    }
 
-        std::vector<Matrix4x4> inverseBind(jointCount, Matrix4x4(1.0f));
-        if (skin.inverseBindMatrices >= 0) {
-            std::string problem;
-            ElementRange range;
-            if (!Locate(skin.inverseBindMatrices, TINYGLTF_TYPE_MAT4, range, problem)) {
-                return Fail(where + ".inverseBindMatrices", problem);
-            }
-            if (range.count < jointCount) {
-                return Fail(where + ".inverseBindMatrices", "has fewer matrices than the " + std::to_string(jointCount) + " joints");
-            }
-            std::vector<float> values(range.count * 16);
-            if (!ReadFloats(range, values.data(), problem)) return Fail(where + ".inverseBindMatrices", problem);
-            for (std::size_t j = 0; j < jointCount; ++j) std::memcpy(glm::value_ptr(inverseBind[j]), &values[j * 16], 64);
+    // One inverse bind matrix a joint, identities when the skin brings none.
+    bool ReadInverseBinds(const tinygltf::Skin& skin, const std::string& where, std::vector<Matrix4x4>& inverseBind) {
+        const std::size_t jointCount = skin.joints.size();
+        inverseBind.assign(jointCount, Matrix4x4(1.0f));
+        if (skin.inverseBindMatrices < 0) return true;
+        std::string problem;
+        AccessorView range;
+        if (!Locate(skin.inverseBindMatrices, TINYGLTF_TYPE_MAT4, range, problem)) {
+            return Fail(where + ".inverseBindMatrices", problem);
         }
+        if (range.count < jointCount) {
+            return Fail(where + ".inverseBindMatrices", "has fewer matrices than the " + std::to_string(jointCount) + " joints");
+        }
+        std::vector<float> values(range.count * 16);
+        if (!range.ReadFloats(values.data(), problem)) return Fail(where + ".inverseBindMatrices", problem);
+        for (std::size_t j = 0; j < jointCount; ++j) std::memcpy(glm::value_ptr(inverseBind[j]), &values[j * 16], 64);
+        return true;
+    }
 
-        skeleton.bones.assign(jointCount, SkeletonBone{});
-        bones.bones.assign(jointCount, -1);
-        bindposes.assign(jointCount, Matrix4x4(1.0f));
-        for (std::size_t j = 0; j < jointCount; ++j) {
-            const int node = skin.joints[j];
-            const tinygltf::Node& src = model_.nodes[static_cast<std::size_t>(node)];
-            const std::size_t b = static_cast<std::size_t>(order[j]);
-            SkeletonBone& bone = skeleton.bones[b];
-            bones.bones[b] = node;
-            bone.name = src.name.empty() ? "Bone" + std::to_string(j) : src.name;
-            bone.parent = parentJoint[j] >= 0 ? order[static_cast<std::size_t>(parentJoint[j])] : -1;
-            if (!composite[j] && src.matrix.size() != 16) {
-                if (!Pose(src, bone.localPosition, bone.localRotation, bone.localScale)) {
-                    return Fail(Index("nodes", static_cast<std::size_t>(node)), "transform is not finite");
-                }
-            } else {
-                const Matrix4x4 mirrored = kMirror * local[j] * kMirror;
-                glm::vec3 skew;
-                glm::vec4 perspective;
-                Quaternion rotation;
-                if (!glm::decompose(mirrored, bone.localScale, rotation, bone.localPosition, skew, perspective)) {
-                    return Fail(Index("nodes", static_cast<std::size_t>(node)), "transform cannot be split into position, rotation and scale");
-                }
-                bone.localRotation = glm::normalize(rotation);
+    // The local pose of joint `j` (node `node`) in engine space: the node's own position, rotation
+    // and scale when it has them, else its transform (folded with any nodes above it) split up.
+    bool PoseBone(int node, const JointTree& tree, std::size_t j, SkeletonBone& bone) {
+        const tinygltf::Node& src = model_.nodes[static_cast<std::size_t>(node)];
+        if (!tree.composite[j] && src.matrix.size() != 16) {
+            if (!Pose(src, bone.localPosition, bone.localRotation, bone.localScale)) {
+                return Fail(Index("nodes", static_cast<std::size_t>(node)), "transform is not finite");
             }
-            bindposes[b] = kMirror * inverseBind[j] * kMirror;
+            return true;
         }
+        const Matrix4x4 mirrored = kMirror * tree.local[j] * kMirror;
+        glm::vec3 skew;
+        glm::vec4 perspective;
+        Quaternion rotation;
+        if (!glm::decompose(mirrored, bone.localScale, rotation, bone.localPosition, skew, perspective)) {
+            return Fail(Index("nodes", static_cast<std::size_t>(node)), "transform cannot be split into position, rotation and scale");
+        }
+        bone.localRotation = glm::normalize(rotation);
         return true;
     }
 
@@ -1389,10 +1514,10 @@ private:
             return Fail(where + ".interpolation", "\"" + s.interpolation + "\" is not LINEAR, STEP or CUBICSPLINE");
 
         std::string problem;
-        ElementRange range;
+        AccessorView range;
         if (!Locate(s.input, TINYGLTF_TYPE_SCALAR, range, problem)) return Fail(where + ".input", problem);
         std::vector<float> times(range.count);
-        if (!ReadFloats(range, times.data(), problem)) return Fail(where + ".input", problem);
+        if (!range.ReadFloats(times.data(), problem)) return Fail(where + ".input", problem);
         if (times.empty()) return Fail(where + ".input", "has no key times");
         for (std::size_t i = 0; i < times.size(); ++i) {
             if (times[i] < 0.0f || (i > 0 && times[i] < times[i - 1])) {
@@ -1409,7 +1534,7 @@ private:
         }
         const std::size_t width = rotation ? 4 : 3;
         std::vector<float> values(range.count * width);
-        if (!ReadFloats(range, values.data(), problem)) return Fail(where + ".output", problem);
+        if (!range.ReadFloats(values.data(), problem)) return Fail(where + ".output", problem);
         length = std::max(length, times.back());
 
         // Value k of key i: for cubic splines the in-tangent, value and out-tangent follow each other.

@@ -41,6 +41,100 @@ Vector3 FallbackTangent(Vector3 n) {
 
 bool Finite(Vector3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Where one entry's vertices go when meshes are combined: through its matrix (normals through
+// the inverse transpose, tangents through the matrix) or as they are.
+struct Placement {
+    Placement(const Matrix4x4& m, bool useMatrices)
+        : matrix(m), linear(m), use(useMatrices) {
+        const float det = glm::determinant(linear);
+        normalMatrix = std::fabs(det) > 1e-30f ? glm::transpose(glm::inverse(linear)) : linear;
+        flip = useMatrices && det < 0.0f;
+    }
+    Vector3 Position(Vector3 p) const { return use ? Vector3(matrix * Vector4(p, 1.0f)) : p; }
+    Vector3 Normal(Vector3 n) const { return use ? Math::Normalize(normalMatrix * n) : n; }
+    Vector4 Tangent(Vector4 t) const { return use ? Vector4(Math::Normalize(linear * Vector3(t)), flip ? -t.w : t.w) : t; }
+
+    Matrix4x4 matrix;
+    glm::mat3 linear;
+    glm::mat3 normalMatrix;
+    bool use;
+    bool flip;  // the matrix mirrors: triangles and tangents' w turn round
+};
+
+// The vertex lists and triangles of several meshes' sub-meshes gathered into one. A list is
+// kept when any entry brings it; an entry without it adds zeros (white for colours).
+struct Combined {
+    bool hasNormals = false, hasTangents = false, hasWeights = false, hasColors = false;
+    bool hasUV[Mesh::kUVChannels] = {};
+    std::vector<Vector3> positions, normals;
+    std::vector<Vector4> tangents;
+    std::vector<Vector2> uvs[Mesh::kUVChannels];
+    std::vector<BoneWeight> weights;
+    std::vector<Color> colors;
+    std::vector<int> indices;
+
+    // Makes room for `entries` (those of them that are used), keeping each list some entry has.
+    template <class Valid>
+    void Prepare(const std::vector<CombineInstance>& entries, Valid valid) {
+        std::size_t vertexTotal = 0, indexTotal = 0;
+        for (const auto& e : entries) {
+            if (!valid(e)) continue;
+            const Mesh& m = *e.mesh;
+            hasNormals |= !m.normals().empty();
+            hasTangents |= !m.tangents().empty();
+            hasWeights |= !m.boneWeights().empty();
+            hasColors |= !m.colors().empty();
+            for (int c = 0; c < Mesh::kUVChannels; ++c) hasUV[c] |= !m.uv(c).empty();
+            vertexTotal += m.vertices().size();
+            indexTotal += static_cast<std::size_t>(m.GetSubMesh(e.subMeshIndex).indexCount);
+        }
+        positions.reserve(vertexTotal);
+        if (hasNormals) normals.reserve(vertexTotal);
+        if (hasTangents) tangents.reserve(vertexTotal);
+        for (int c = 0; c < Mesh::kUVChannels; ++c) {
+            if (hasUV[c]) uvs[c].reserve(vertexTotal);
+        }
+        if (hasWeights) weights.reserve(vertexTotal);
+        if (hasColors) colors.reserve(vertexTotal);
+        indices.reserve(indexTotal);
+    }
+
+    // Adds the vertices sub-mesh `d` of `m` uses, in their order, and its triangles.
+    // `remap` is scratch space: each source vertex's new index, or -1 when unused.
+    void Append(const Mesh& m, SubMeshDescriptor d, const Placement& place, std::vector<int>& remap) {
+        const std::vector<int>& source = m.indexBuffer();
+        remap.assign(m.vertices().size(), -1);
+        for (int k = d.indexStart; k < d.indexStart + d.indexCount; ++k) remap[static_cast<std::size_t>(source[static_cast<std::size_t>(k)])] = 0;
+        for (std::size_t v = 0; v < remap.size(); ++v) {
+            if (remap[v] < 0) continue;
+            remap[v] = static_cast<int>(positions.size());
+            AppendVertex(m, v, place);
+        }
+        for (int k = d.indexStart; k + 2 < d.indexStart + d.indexCount; k += 3) {
+            const int a = remap[static_cast<std::size_t>(source[static_cast<std::size_t>(k)])];
+            const int b = remap[static_cast<std::size_t>(source[static_cast<std::size_t>(k + 1)])];
+            const int c = remap[static_cast<std::size_t>(source[static_cast<std::size_t>(k + 2)])];
+            indices.push_back(a);
+            indices.push_back(place.flip ? c : b);
+            indices.push_back(place.flip ? b : c);
+        }
+    }
+
+    void AppendVertex(const Mesh& m, std::size_t v, const Placement& place) {
+        positions.push_back(place.Position(m.vertices()[v]));
+        if (hasNormals) normals.push_back(place.Normal(v < m.normals().size() ? m.normals()[v] : Vector3(0.0f)));
+        if (hasTangents) tangents.push_back(place.Tangent(v < m.tangents().size() ? m.tangents()[v] : Vector4(0.0f)));
+        for (int c = 0; c < Mesh::kUVChannels; ++c) {
+            if (!hasUV[c]) continue;
+            const auto& src = m.uv(c);
+            uvs[c].push_back(v < src.size() ? src[v] : Vector2(0.0f));
+        }
+        if (hasWeights) weights.push_back(v < m.boneWeights().size() ? m.boneWeights()[v] : BoneWeight{});
+        // An entry without colours is drawn as it was: white.
+        if (hasColors) colors.push_back(v < m.colors().size() ? m.colors()[v] : Color(1.0f));
+    }
+};
+
 }  // namespace
 
 Mesh::Mesh() : subMeshes_{SubMeshDescriptor{}} {}
@@ -516,119 +610,37 @@ void Mesh::RecalculateTangents() {
 
 bool Mesh::CombineMeshes(const std::vector<CombineInstance>& entries, bool mergeSubMeshes,
                          bool useMatrices) {
-    bool allUsed = true;
-    bool hasNormals = false, hasTangents = false, hasWeights = false, hasColors = false;
-    bool hasUV[kUVChannels] = {};
-    std::size_t vertexTotal = 0, indexTotal = 0;
     auto valid = [](const CombineInstance& e) {
         return e.mesh && e.subMeshIndex >= 0 && e.subMeshIndex < e.mesh->subMeshCount();
     };
-    for (const auto& e : entries) {
-        if (!valid(e)) continue;
-        const Mesh& m = *e.mesh;
-        hasNormals |= !m.normals_.empty();
-        hasTangents |= !m.tangents_.empty();
-        hasWeights |= !m.boneWeights_.empty();
-        hasColors |= !m.colors_.empty();
-        for (int c = 0; c < kUVChannels; ++c) hasUV[c] |= !m.uvs_[c].empty();
-        vertexTotal += m.vertices_.size();
-        indexTotal += static_cast<std::size_t>(m.subMeshes_[static_cast<std::size_t>(e.subMeshIndex)].indexCount);
-    }
-
-    std::vector<Vector3> pos, nrm;
-    std::vector<Vector4> tan;
-    std::vector<Vector2> uv[kUVChannels];
-    std::vector<BoneWeight> weights;
-    std::vector<Color> colors;
-    std::vector<int> idx;
+    Combined all;
+    all.Prepare(entries, valid);
+    bool allUsed = true;
     std::vector<SubMeshDescriptor> ranges;
     std::vector<Matrix4x4> poses;
-    bool posesTaken = false;
-    pos.reserve(vertexTotal);
-    if (hasNormals) nrm.reserve(vertexTotal);
-    if (hasTangents) tan.reserve(vertexTotal);
-    for (int c = 0; c < kUVChannels; ++c) {
-        if (hasUV[c]) uv[c].reserve(vertexTotal);
-    }
-    if (hasWeights) weights.reserve(vertexTotal);
-    if (hasColors) colors.reserve(vertexTotal);
-    idx.reserve(indexTotal);
-
     std::vector<int> remap;
     for (const auto& e : entries) {
-        const int start = static_cast<int>(idx.size());
+        const int start = static_cast<int>(all.indices.size());
         if (!valid(e)) {
             allUsed = false;
             if (!mergeSubMeshes) ranges.push_back({start, 0});
             continue;
         }
         const Mesh& m = *e.mesh;
-        const SubMeshDescriptor d = m.subMeshes_[static_cast<std::size_t>(e.subMeshIndex)];
-        const std::size_t vc = m.vertices_.size();
-
-        remap.assign(vc, -1);
-        for (int k = d.indexStart; k < d.indexStart + d.indexCount; ++k) {
-            remap[static_cast<std::size_t>(m.indices_[static_cast<std::size_t>(k)])] = 0;
-        }
-
-        const Matrix4x4& M = e.transform;
-        const glm::mat3 linear(M);
-        const float det = glm::determinant(linear);
-        const glm::mat3 normalMatrix =
-            std::fabs(det) > 1e-30f ? glm::transpose(glm::inverse(linear)) : linear;
-        const bool flip = useMatrices && det < 0.0f;
-
-        for (std::size_t v = 0; v < vc; ++v) {
-            if (remap[v] < 0) continue;
-            remap[v] = static_cast<int>(pos.size());
-            const Vector3 p = m.vertices_[v];
-            pos.push_back(useMatrices ? Vector3(M * Vector4(p, 1.0f)) : p);
-            if (hasNormals) {
-                Vector3 n = v < m.normals_.size() ? m.normals_[v] : Vector3(0.0f);
-                nrm.push_back(useMatrices ? Math::Normalize(normalMatrix * n) : n);
-            }
-            if (hasTangents) {
-                Vector4 t = v < m.tangents_.size() ? m.tangents_[v] : Vector4(0.0f);
-                if (useMatrices) {
-                    t = Vector4(Math::Normalize(linear * Vector3(t)), flip ? -t.w : t.w);
-                }
-                tan.push_back(t);
-            }
-            for (int c = 0; c < kUVChannels; ++c) {
-                if (!hasUV[c]) continue;
-                const auto& src = m.uvs_[c];
-                uv[c].push_back(v < src.size() ? src[v] : Vector2(0.0f));
-            }
-            if (hasWeights) {
-                weights.push_back(v < m.boneWeights_.size() ? m.boneWeights_[v] : BoneWeight{});
-            }
-            // An entry without colours is drawn as it was: white.
-            if (hasColors) colors.push_back(v < m.colors_.size() ? m.colors_[v] : Color(1.0f));
-        }
-        for (int k = d.indexStart; k + 2 < d.indexStart + d.indexCount; k += 3) {
-            const int a = remap[static_cast<std::size_t>(m.indices_[static_cast<std::size_t>(k)])];
-            const int b = remap[static_cast<std::size_t>(m.indices_[static_cast<std::size_t>(k + 1)])];
-            const int c = remap[static_cast<std::size_t>(m.indices_[static_cast<std::size_t>(k + 2)])];
-            idx.push_back(a);
-            idx.push_back(flip ? c : b);
-            idx.push_back(flip ? b : c);
-        }
-        if (!posesTaken && !m.bindposes_.empty()) {
-            poses = m.bindposes_;
-            posesTaken = true;
-        }
-        if (!mergeSubMeshes) ranges.push_back({start, static_cast<int>(idx.size()) - start});
+        all.Append(m, m.subMeshes_[static_cast<std::size_t>(e.subMeshIndex)], Placement(e.transform, useMatrices), remap);
+        if (poses.empty()) poses = m.bindposes_;
+        if (!mergeSubMeshes) ranges.push_back({start, static_cast<int>(all.indices.size()) - start});
     }
-    if (mergeSubMeshes) ranges.assign(1, SubMeshDescriptor{0, static_cast<int>(idx.size())});
+    if (mergeSubMeshes) ranges.assign(1, SubMeshDescriptor{0, static_cast<int>(all.indices.size())});
 
-    vertices_.swap(pos);
-    normals_.swap(nrm);
-    tangents_.swap(tan);
-    for (int c = 0; c < kUVChannels; ++c) uvs_[c].swap(uv[c]);
-    boneWeights_.swap(weights);
-    colors_.swap(colors);
+    vertices_.swap(all.positions);
+    normals_.swap(all.normals);
+    tangents_.swap(all.tangents);
+    for (int c = 0; c < kUVChannels; ++c) uvs_[c].swap(all.uvs[c]);
+    boneWeights_.swap(all.weights);
+    colors_.swap(all.colors);
     bindposes_.swap(poses);
-    indices_.swap(idx);
+    indices_.swap(all.indices);
     subMeshes_.swap(ranges);
     RefreshMaxIndex();
     RecalculateBounds();

@@ -29,6 +29,15 @@
 namespace {
 
 constexpr float kLanes[] = {0.0f, -1.3f, 1.3f, -2.0f, 2.0f};
+// A blade over a bent section cuts the side of the body that rises towards it: about half-way
+// to a fall. Leaning away by a quarter of the fall's margin while it passes keeps room on both sides.
+constexpr float kBentLean = 0.025f;       // balance offset (rate) held away from a passing blade
+constexpr float kBladeHeight = 1.9f;      // blades hang this high over the contortion
+constexpr float kBladeLookAhead = 2.5f;   // units ahead (a second of the section's pace) a player watches
+constexpr float kBladePassed = 0.5f;      // a blade this far behind the body's middle has passed it
+constexpr float kBladeMiddle = 0.25f;     // a moving blade this near the middle threatens neither side more
+constexpr float kNearLane = 0.6f;         // a runner this near its lane is close enough while the way is clear
+constexpr float kClearAhead = 9.0f;       // ... clear this far ahead (units)
 constexpr const char* kPageButtons[] = {"HUD/LevelCompletedPage/Next", "HUD/TryAgainPage/Retry"};
 
 /// The game's own input, as the mouse would feed it.
@@ -160,6 +169,7 @@ void Bot::ReportLevel(int frame) {
             *results << "lost at frame " << frame - 1 << " (" << engine::EnumName(reason) << ")" << std::endl;
     } else if (!levelOpen_ && state != gm->StartLevelState()) {
         levelOpen_ = true;
+        lane_ = 0.0f;  // a new level starts on the middle of its track, whatever lane the last one ended in
         levelIndex_ = gm->levelNumber;
         levelId_ = levelIndex_ >= 0 && levelIndex_ < static_cast<int>(gm->levels.size()) ? gm->levels[levelIndex_] : -1;
     }
@@ -190,11 +200,13 @@ Intent Bot::PagePolicy(const char* button) {
 }
 
 Intent Bot::BentPolicy(const BentGameplay& bent) const {
-    // Push the balance back towards its balance point, from whichever side it drifts: only the
-    // side of the press point counts. A hand that acts late judges where the balance will be
-    // by then, from the pushes it has already decided on and the drift (both speeds a player
-    // learns by feel). A decision then waits a moment before the finger carries it out: a frame
-    // more, in which the push the finger will be holding goes on.
+    // Push the balance back towards where it should be, from whichever side it drifts: only the
+    // side of the press point counts. That is the balance point, or a little towards the side
+    // away from a blade about to pass over the body, which cuts the side that rises. A hand that
+    // acts late judges where the balance will be by then, from the pushes it has already decided
+    // on and the drift (both speeds a player learns by feel). A decision then waits a moment
+    // before the finger carries it out: a frame more, in which the push the finger will be
+    // holding goes on.
     const ContortAlong& contortion = *bent.spline;
     const float push = 1.0f / (30.0f * contortion.DurationInSecond);
     const float drift = contortion.Rate() < ContortAlong::rateStart ? -push / 5.0f : push / 5.0f;
@@ -203,19 +215,49 @@ Intent Bot::BentPolicy(const BentGameplay& bent) const {
     const float rate = contortion.Rate() + push * static_cast<float>(committed) +
                        drift * (static_cast<float>(hand_->Lag()) + wait) +
                        push * wait * static_cast<float>((committed > 0) - (committed < 0));
-    return Intent(Intent::Kind::Push, rate < ContortAlong::rateStart ? 1 : -1);
+    const float aim = ContortAlong::rateStart + kBentLean * static_cast<float>(BladeSideAhead(bent));
+    return Intent(Intent::Kind::Push, rate < aim ? 1 : -1);
+}
+
+int Bot::BladeSideAhead(const BentGameplay& bent) {
+    // The nearest blade over the contortion that has not passed the body yet, as the player
+    // sees it: on the right (+1), the left (-1), or none near or over the middle (0).
+    if (!bent.contortionist) return 0;
+    const engine::Vector3 body = bent.contortionist->transform().position();
+    const engine::Vector3 around = body + engine::Vector3(0.0f, kBladeHeight, 0.5f * kBladeLookAhead);
+    float nearest = kBladeLookAhead;
+    int side = 0;
+    for (engine::Collider* c : engine::Physics::OverlapSphere(around, 0.5f * kBladeLookAhead + 1.0f)) {
+        const Cutter* cutter = c->sceneObject().GetComponent<Cutter>();
+        if (!cutter || cutter->alreadyCut || !c->sceneObject().activeInHierarchy()) continue;
+        const engine::Vector3 at = c->sceneObject().transform().position();
+        const float dz = at.z - body.z;
+        if (dz < -kBladePassed || dz > nearest) continue;
+        nearest = std::max(dz, 0.0f);
+        const float dx = at.x - body.x;
+        side = std::abs(dx) < kBladeMiddle ? 0 : (dx > 0.0f ? 1 : -1);
+    }
+    return side;
 }
 
 Intent Bot::RunnerPolicy(const PlayerController& player) {
     // The first touch starts the run; then the finger steers towards the chosen lane. A hand
     // that acts late looks further ahead, and steers by where the runner will be once its
-    // finger has done what it already decided: past the lane it lets go rather than turn back.
+    // finger has done what it already decided (and the frame a new decision waits for the
+    // finger): past the lane it lets go rather than turn back. Such a hand cannot make a small
+    // correction (its shortest swerve is a press long), so near the lane on a way that stays
+    // clear it leaves the runner where it is.
     engine::Vector3 at = player.transform().position();
     const int lag = hand_->Lag();
-    lane_ = lag > 0 ? ChooseOpenLane(at, player.speed * static_cast<float>(lag + 3) / 30.0f) : ChooseLane(at, 7.0f);
+    const float late = player.speed * static_cast<float>(lag + 3) / 30.0f;
+    lane_ = lag > 0 ? ChooseOpenLane(at, late) : ChooseLane(at, 7.0f);
     const float dx = lane_ - at.x;
+    if (lag > 0 && std::abs(dx) < kNearLane && ClearWay(at, at.x, late, kClearAhead) >= kClearAhead)
+        return Intent(Intent::Kind::Steer, 0);
     const float sideways = 0.5f * player.speed / 30.0f;  // per frame, at full steer
-    float dxThen = dx - sideways * static_cast<float>(hand_->CommittedSide(Intent::Kind::Steer));
+    const int committed = hand_->CommittedSide(Intent::Kind::Steer);
+    const float wait = lag > 0 ? static_cast<float>((committed > 0) - (committed < 0)) : 0.0f;
+    float dxThen = dx - sideways * (static_cast<float>(committed) + wait);
     if (dxThen * dx < 0.0f) dxThen = 0.0f;
     return Intent(Intent::Kind::Steer, std::abs(dxThen) < 0.15f ? 0 : (dxThen > 0 ? 1 : -1));
 }

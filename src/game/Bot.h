@@ -47,6 +47,8 @@ private:
     /// An end page is up, with `button` (its path) to go on.
     Intent PagePolicy(const char* button);
     Intent BentPolicy(const BentGameplay& bent) const;
+    /// Which side the nearest blade about to pass over the contortion hangs on: +1 right, -1 left, 0 none (or the middle).
+    static int BladeSideAhead(const BentGameplay& bent);
     Intent RunnerPolicy(const PlayerController& player);
     Intent WalkPolicy();
     /// Sideways target for the runner: the free lane nearest to it, looking `ahead` units on.

@@ -37,6 +37,15 @@ bool InTheWay(const engine::Collider& c) {
     return !o.CompareTag(Tags::PlayerTag) && !o.CompareTag(Tags::DiamondTag);
 }
 
+// The goal pad nearest `at`, or null when the level has none.
+GoalZone* NearestGoal(engine::Scene& scene, engine::Vector3 at) {
+    GoalZone* goal = nullptr;
+    for (GoalZone* g : scene.FindObjectsOfType<GoalZone>())
+        if (!goal || glm::distance(g->transform().position(), at) < glm::distance(goal->transform().position(), at))
+            goal = g;
+    return goal;
+}
+
 }  // namespace
 
 bool HideNSeekPilot::CellOf(engine::Vector3 at, int& x, int& z) const {
@@ -77,10 +86,7 @@ std::optional<engine::Vector2> HideNSeekPilot::Steer() {
     if (!player || !player->characterIsActive) return std::nullopt;
     const engine::Vector3 at = player->transform().position();
 
-    GoalZone* goal = nullptr;
-    for (GoalZone* g : scene->FindObjectsOfType<GoalZone>())
-        if (!goal || glm::distance(g->transform().position(), at) < glm::distance(goal->transform().position(), at))
-            goal = g;
+    GoalZone* goal = NearestGoal(*scene, at);
     if (!goal) return std::nullopt;
     // The body's middle: the height at which things stand in the way and seekers look.
     const float bodyY = at.y + (player->characterController ? player->characterController->center.y : 0.0f);
@@ -90,71 +96,10 @@ std::optional<engine::Vector2> HideNSeekPilot::Steer() {
     const engine::Vector3 target = goal->transform().position();
     if (!CellOf(at, sx, sz) || !CellOf(target, gx, gz)) return std::nullopt;
 
-    // Where the seekers look, or soon could, at the body's height above every square near them.
-    std::vector<bool> watched(grid_.blocked.size(), false);
-    std::vector<std::pair<engine::Ref<SeekerSight>, engine::Vector3>> seenNow;
-    for (SeekerSight* seeker : scene->FindObjectsOfType<SeekerSight>()) {
-        const engine::Vector3 s = seeker->transform().position();
-        engine::Vector3 pace(0.0f);  // units per second, as watched over the last frame
-        for (auto& [who, where] : seen_)
-            if (who.get() == seeker && engine::Time::deltaTime > 0.0f) pace = (s - where) / engine::Time::deltaTime;
-        seenNow.emplace_back(engine::Ref<SeekerSight>(seeker), s);
-        for (float later : kForesight) {
-            const engine::Vector3 then = s + pace * later;
-            float reachOut = std::max(seeker->range + kWarySpan, seeker->reach + kWaryNear);
-            int x0, z0, x1, z1;
-            CellOf(then - engine::Vector3(reachOut, 0, reachOut), x0, z0);
-            CellOf(then + engine::Vector3(reachOut, 0, reachOut), x1, z1);
-            for (int z = std::max(z0, 0); z <= std::min(z1, grid_.depth - 1); ++z)
-                for (int x = std::max(x0, 0); x <= std::min(x1, grid_.width - 1); ++x) {
-                    int i = grid_.Index(x, z);
-                    if (watched[i]) continue;
-                    engine::Vector3 c = CentreOf(x, z, bodyY);
-                    engine::Vector3 apart = c - then;
-                    apart.y = 0.0f;
-                    watched[i] = glm::length(apart) < seeker->reach + kWaryNear ||
-                                 seeker->SeesFrom(then, c, kWarySpan, kWaryAngle);
-                }
-        }
-    }
-    seen_ = std::move(seenNow);
-
-    // The cheapest way to the goal over walkable squares, a watched one costing many.
-    const int cells = static_cast<int>(grid_.blocked.size());
-    std::vector<float> cost(cells, std::numeric_limits<float>::infinity());
-    std::vector<int> from(cells, -1);
-    using Entry = std::pair<float, int>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-    const int start = grid_.Index(sx, sz), end = grid_.Index(gx, gz);
-    auto guess = [&](int i) { return std::hypot(float(i % grid_.width - gx), float(i / grid_.width - gz)); };
-    cost[start] = 0.0f;
-    open.push({guess(start), start});
-    while (!open.empty()) {
-        auto [f, i] = open.top();
-        open.pop();
-        if (i == end) break;
-        if (f - guess(i) > cost[i] + 1e-3f) continue;
-        int x = i % grid_.width, z = i / grid_.width;
-        for (int dz = -1; dz <= 1; ++dz)
-            for (int dx = -1; dx <= 1; ++dx) {
-                int nx = x + dx, nz = z + dz;
-                if ((!dx && !dz) || nx < 0 || nz < 0 || nx >= grid_.width || nz >= grid_.depth) continue;
-                int n = grid_.Index(nx, nz);
-                // No cutting a corner past a block.
-                if (grid_.blocked[n] || grid_.blocked[grid_.Index(nx, z)] || grid_.blocked[grid_.Index(x, nz)]) continue;
-                float c = cost[i] + ((dx && dz) ? 1.4142f : 1.0f) + (watched[n] ? kDangerCost : 0.0f);
-                if (c < cost[n]) {
-                    cost[n] = c;
-                    from[n] = i;
-                    open.push({c + guess(n), n});
-                }
-            }
-    }
-    if (start != end && from[end] < 0) return std::nullopt;
-
+    const std::vector<bool> watched = Watched(*scene, bodyY);
+    const int start = grid_.Index(sx, sz);
     std::vector<int> way;
-    for (int i = end; i != start; i = from[i]) way.push_back(i);
-    std::reverse(way.begin(), way.end());
+    if (!CheapestWay(start, gx, gz, watched, way)) return std::nullopt;
     // In cover with the way on watched: wait for the seeker to look elsewhere.
     if (!watched[start])
         for (int k = 0; k < std::min<int>(kLookAhead, static_cast<int>(way.size())); ++k)
@@ -165,4 +110,73 @@ std::optional<engine::Vector2> HideNSeekPilot::Steer() {
     engine::Vector2 d(aim.x - at.x, aim.z - at.z);
     if (glm::length(d) < 1e-3f) return std::nullopt;
     return glm::normalize(d);
+}
+
+std::vector<bool> HideNSeekPilot::Watched(engine::Scene& scene, float bodyY) {
+    std::vector<bool> watched(grid_.blocked.size(), false);
+    std::vector<std::pair<engine::Ref<SeekerSight>, engine::Vector3>> seenNow;
+    for (SeekerSight* seeker : scene.FindObjectsOfType<SeekerSight>()) {
+        const engine::Vector3 s = seeker->transform().position();
+        engine::Vector3 pace(0.0f);  // units per second, as watched over the last frame
+        for (auto& [who, where] : seen_)
+            if (who.get() == seeker && engine::Time::deltaTime > 0.0f) pace = (s - where) / engine::Time::deltaTime;
+        seenNow.emplace_back(engine::Ref<SeekerSight>(seeker), s);
+        for (float later : kForesight) MarkSeen(*seeker, s + pace * later, bodyY, watched);
+    }
+    seen_ = std::move(seenNow);
+    return watched;
+}
+
+void HideNSeekPilot::MarkSeen(const SeekerSight& seeker, engine::Vector3 then, float bodyY, std::vector<bool>& watched) const {
+    const float reachOut = std::max(seeker.range + kWarySpan, seeker.reach + kWaryNear);
+    int x0, z0, x1, z1;
+    CellOf(then - engine::Vector3(reachOut, 0, reachOut), x0, z0);
+    CellOf(then + engine::Vector3(reachOut, 0, reachOut), x1, z1);
+    for (int z = std::max(z0, 0); z <= std::min(z1, grid_.depth - 1); ++z)
+        for (int x = std::max(x0, 0); x <= std::min(x1, grid_.width - 1); ++x) {
+            const int i = grid_.Index(x, z);
+            if (watched[i]) continue;
+            const engine::Vector3 c = CentreOf(x, z, bodyY);
+            engine::Vector3 apart = c - then;
+            apart.y = 0.0f;
+            watched[i] = glm::length(apart) < seeker.reach + kWaryNear || seeker.SeesFrom(then, c, kWarySpan, kWaryAngle);
+        }
+}
+
+bool HideNSeekPilot::CheapestWay(int start, int gx, int gz, const std::vector<bool>& watched, std::vector<int>& way) const {
+    const int cells = static_cast<int>(grid_.blocked.size());
+    std::vector<float> cost(cells, std::numeric_limits<float>::infinity());
+    std::vector<int> from(cells, -1);
+    using Entry = std::pair<float, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+    const int end = grid_.Index(gx, gz);
+    auto guess = [&](int i) { return std::hypot(float(i % grid_.width - gx), float(i / grid_.width - gz)); };
+    cost[start] = 0.0f;
+    open.push({guess(start), start});
+    while (!open.empty()) {
+        auto [f, i] = open.top();
+        open.pop();
+        if (i == end) break;
+        if (f - guess(i) > cost[i] + 1e-3f) continue;
+        const int x = i % grid_.width, z = i / grid_.width;
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int nx = x + dx, nz = z + dz;
+                if ((!dx && !dz) || nx < 0 || nz < 0 || nx >= grid_.width || nz >= grid_.depth) continue;
+                const int n = grid_.Index(nx, nz);
+                // No cutting a corner past a block.
+                if (grid_.blocked[n] || grid_.blocked[grid_.Index(nx, z)] || grid_.blocked[grid_.Index(x, nz)]) continue;
+                const float c = cost[i] + ((dx && dz) ? 1.4142f : 1.0f) + (watched[n] ? kDangerCost : 0.0f);
+                if (c < cost[n]) {
+                    cost[n] = c;
+                    from[n] = i;
+                    open.push({c + guess(n), n});
+                }
+            }
+    }
+    if (start != end && from[end] < 0) return false;
+    way.clear();
+    for (int i = end; i != start; i = from[i]) way.push_back(i);
+    std::reverse(way.begin(), way.end());
+    return true;
 }

@@ -9,6 +9,9 @@
 
 class GoalZone;
 class SeekerSight;
+namespace engine {
+class Scene;
+}
 
 /// Walks the player to the goal by what shows on screen: the blocks and edges in the way, the
 /// goal pad, and each seeker with the view it draws on the ground. It keeps well out of every
@@ -34,6 +37,14 @@ private:
     void Survey(GoalZone& goal, engine::Vector3 body);
     bool CellOf(engine::Vector3 at, int& x, int& z) const;
     engine::Vector3 CentreOf(int x, int z, float y) const;
+    /// The squares the seekers look at, or soon could, at the body's height `bodyY`; notes where
+    /// each seeker stands for the next look.
+    std::vector<bool> Watched(engine::Scene& scene, float bodyY);
+    /// Marks the squares `seeker` would watch standing at `then`, its view widened by a wary margin.
+    void MarkSeen(const SeekerSight& seeker, engine::Vector3 then, float bodyY, std::vector<bool>& watched) const;
+    /// The cheapest way from square `start` to square (gx, gz) over walkable squares, a watched one
+    /// costing many, as the squares after `start`; false when there is none.
+    bool CheapestWay(int start, int gx, int gz, const std::vector<bool>& watched, std::vector<int>& way) const;
 
     Grid grid_;
     /// Where each seeker stood at the last look, to tell the way and pace it walks.

@@ -66,13 +66,16 @@ engine::Vector2 HumanHand::Drag(engine::Vector2 target) {
 
 int HumanHand::CommittedSide(Intent::Kind kind) const {
     // Frames lastFrame_ + 1 ... + reaction decide, on the decision schedule, on intents already
-    // seen, and the finger follows the decisions as fast as its holds let it: a person knows
-    // what their finger is doing and how long it has yet to hold. The moments' jitter and
-    // slips still to come are not foreseen.
+    // seen, and the finger follows the decisions as fast as its holds let it, change by change
+    // as Step() makes them: from a lifted finger it takes a press and then a drag before the
+    // play leans either way. A person knows what their finger is doing and how long it has yet
+    // to hold. The moments' jitter and slips still to come are not foreseen.
     int sum = 0;
     Intent plan = plan_;
     int next = nextDecision_;
-    int held = down() && pressKind_ == kind ? (aimedAt_.x > Base().x ? 1 : aimedAt_.x < Base().x ? -1 : 0) : 0;
+    bool isDown = down();
+    bool serves = isDown && pressKind_ == kind;
+    int held = serves ? (aimedAt_.x > Base().x ? 1 : aimedAt_.x < Base().x ? -1 : 0) : 0;
     int change = nextChange_;
     for (int j = 1; j <= reaction_; ++j) {
         const int frame = lastFrame_ + j;
@@ -80,9 +83,29 @@ int HumanHand::CommittedSide(Intent::Kind kind) const {
             plan = Seen(reaction_ - j);
             next = frame + pace_.decide;
         }
-        if (frame >= change && plan.kind == kind && plan.side != held) {
-            held = plan.side;
-            change = frame + pace_.press;
+        if (frame >= change && plan.kind == kind) {
+            const bool changed = [&] {
+                if (isDown && !serves) {
+                    isDown = false;  // lifted off a press made for something else
+                    held = 0;
+                    return true;
+                }
+                if (plan.side == 0 && kind == Intent::Kind::Steer) {
+                    if (!isDown) return false;
+                    isDown = serves = false;  // going straight on: the finger comes off
+                    held = 0;
+                    return true;
+                }
+                if (!isDown) {
+                    isDown = serves = true;  // down at the press point: no lean yet
+                    held = 0;
+                    return true;
+                }
+                if (plan.side == held) return false;
+                held = plan.side;
+                return true;
+            }();
+            if (changed) change = frame + pace_.press;
         }
         sum += held;
     }
@@ -132,6 +155,9 @@ bool HumanHand::Step() {
             }
             Click(plan_.button);
             plan_.kind = Kind::Page;
+            // The page's button ends that play: the next starts with a touch of its own, even if
+            // it begins by going straight on.
+            pressKind_ = Kind::Wait;
             return true;
         default: break;
     }

@@ -34,8 +34,10 @@ public:
         float drag = 0.0f;      ///< Each drag's offset from the press point: its length times 1 ± up
                                 ///< to this, and as much of it off to the side.
 
-        /// A person: reaction within ±40 % of the pace's, drags up to 25 % off.
-        static Spread Person() { return {0.4f, 0, 0, 0.0f, 2, 0.25f}; }
+        /// A person: reaction within ±40 % of the pace's, each decision on a sight up to 2 frames
+        /// older or newer, finger changes held up to 2 frames longer, a slip of up to 8 frames
+        /// (a quarter of a second) in one decision or change in a hundred, drags up to 25 % off.
+        static Spread Person() { return {0.4f, 2, 2, 0.01f, 8, 0.25f}; }
     };
 
     static constexpr float kAimError = 4.0f;  ///< Largest aim error on each axis (px).

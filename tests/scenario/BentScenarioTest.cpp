@@ -65,13 +65,16 @@ TEST(BentScenario, LettingGoMakesTheContortionistFallAndTheLevelEndsInBentFallin
     for (const json& line : FirstLevelScript())
         if (line["frame"].get<int>() < 240) script.push_back(line);
     run.Script(script);
-    ASSERT_EQ(run.Run(420), 0) << run.output;
+    ASSERT_EQ(run.Run(480), 0) << run.output;
     json bent = run.Find("state", {{"to", "BentState"}});
     ASSERT_FALSE(bent.is_null()) << run.output;
     json falling = run.Find("player", {{"state", "FallingHigh"}});
     ASSERT_FALSE(falling.is_null()) << run.output;
-    // Left alone the balance climbs from 0.905 past 1 at 1/(5 × 4 s) per second: 1.9 s.
-    EXPECT_NEAR(TimeOf(falling) - TimeOf(bent), 0.095 * 5 * 4.0, 0.1);
+    // Left alone the balance climbs from 0.905 at 1/(5 × 8.5 s) per second: past 1 after 4 s, or
+    // cut sooner by the blade over the body's rising side once the rise passes 0.04 (1.7 s).
+    const double fell = TimeOf(falling) - TimeOf(bent);
+    EXPECT_LE(fell, 0.095 * 5 * 8.5 + 0.1);
+    EXPECT_GE(fell, 0.04 * 5 * 8.5 - 0.1);
     json finished = run.Find("analytics", {{"event", "game_finished"}});
     ASSERT_FALSE(finished.is_null()) << run.output;
     EXPECT_EQ(finished["level"], "Level 0 BentFalling");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -54,7 +55,11 @@ TEST(HideNSeekScenario, StandingStillIsSeenAndLoses) {
     ASSERT_FALSE(finished.is_null()) << run.output;
     EXPECT_EQ(finished["completed"], false);
     EXPECT_EQ(finished["level"], "Level " + std::to_string(arena) + " Obstacle");
-    EXPECT_FALSE(run.Find("log", {{"text", "SeekerSight: Seeker saw the player"}}).is_null());
+    // Whichever seeker of the patrol it was ("Seeker", "Seeker2").
+    bool seen = false;
+    for (const json& line : run.FindAll("log"))
+        seen = seen || std::regex_match(line.value("text", ""), std::regex("SeekerSight: Seeker[0-9]* saw the player"));
+    EXPECT_TRUE(seen) << run.output;
     EXPECT_FALSE(run.Find("hud", {{"element", "tryAgainPage"}, {"visible", true}}).is_null());
     EXPECT_TRUE(run.Find("hud", {{"element", "levelCompletedPage"}, {"visible", true}}).is_null());
 }

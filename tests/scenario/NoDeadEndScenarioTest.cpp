@@ -42,12 +42,21 @@ std::vector<json> LetGoAt(const std::vector<json>& recorded, int frame) {
     return script;
 }
 
+/// The recorded input before `frame`; from then on the finger goes down and holds a push to the
+/// right, so the balance is lost within about a second wherever in the section that happens.
+std::vector<json> PushOffAt(const std::vector<json>& recorded, int frame) {
+    std::vector<json> script = LetGoAt(recorded, frame);
+    script.push_back({{"frame", frame + 1}, {"action", "down"}, {"x", 360}, {"y", 300}});
+    script.push_back({{"frame", frame + 2}, {"action", "move"}, {"x", 420}, {"y", 300}});
+    return script;
+}
+
 class LastBentSectionFalls : public ::testing::TestWithParam<int> {};
 
 }  // namespace
 
 // The perfect bot plays the level once to show where its last bent section lies; then the finger
-// lets go at ten points through that section, so the contortionist falls all along it (the last
+// pushes the balance off at ten points through that section, so the contortionist falls all along it (the last
 // points arrive first and drop off the end).
 TEST_P(LastBentSectionFalls, LandOnTheEndZonesWhereverTheyHappen) {
     const int level = GetParam();
@@ -73,10 +82,10 @@ TEST_P(LastBentSectionFalls, LandOnTheEndZonesWhereverTheyHappen) {
     int earliestFall = arrival;
     for (int k = 0; k < 10; ++k) {
         const int letGo = entry + 1 + (arrival - entry) * k / 10;
-        SCOPED_TRACE("level " + std::to_string(level) + ", finger lifted at frame " + std::to_string(letGo));
+        SCOPED_TRACE("level " + std::to_string(level) + ", balance pushed off at frame " + std::to_string(letGo));
         ScenarioRun run;
         run.SeedStore({{"levelNumber", level}, {"tutorialWasDisplayed", 1}});
-        run.Script(LetGoAt(recorded, letGo));
+        run.Script(PushOffAt(recorded, letGo));
         ASSERT_EQ(run.Run(letGo + 300), 0) << run.output;
         json fall = run.Find("player", {{"state", "FallingToWin"}});
         ASSERT_FALSE(fall.is_null()) << run.output;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -97,6 +98,8 @@ TEST(LevelTool, BadRecipesAreNamedByFileAndPath) {
         {R"({"seed": 1, "sections": [{"kind": "run"}, {"kind": "run"}, {"kind": "bent"}, {"kind": "end"}]})",
          "r.json: /sections/1/kind: runs and bent sections take turns"},
         {R"({"seed": 1, "sections": [{"kind": "bent", "cutter": 2}]})", "r.json: /sections/0/cutter: unknown field"},
+        {R"({"seed": 1, "sections": [{"kind": "arena", "seekers": 3}]})", "r.json: /sections/0/seekers: "},
+        {R"({"seed": 1, "sections": [{"kind": "arena", "patrolNear": 0.5}]})", "r.json: /sections/0/patrolNear: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.recipe);
@@ -224,6 +227,47 @@ TEST(LevelTool, TheLastBentSectionAlwaysFallsOntoTheEndZones) {
             covered = std::max(covered, z1);
         }
         EXPECT_GE(covered, b + length + 3.0f) << file;
+    }
+}
+
+TEST(LevelTool, ASecondSeekerWalksTheSameLoopHalfARoundBehind) {
+    // Each seeker follows a path of its own, starting where it stands, so the two stay half a
+    // loop apart; the loop's near side passes where the recipe says.
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror ? "mirrored" : "as drawn");
+        const json recipe = json::parse(std::string(R"({"seed": 1, "sections": [{"kind": "arena", "seekers": 2, "patrolNear": 2.5, "mirror": )") +
+                                        (mirror ? "true" : "false") + "}]}");
+        const level::BuiltLevel built =
+            level::LevelBuilder().Build(level::LevelRecipe::FromJson(recipe, "r.json", 1), "r.json");
+        const json arena = json::parse(built.files.back().second.dump());
+        json patrol;
+        for (const json& c : arena["children"])
+            if (c.value("name", "") == "Patrol") patrol = c;
+        ASSERT_TRUE(patrol.is_object());
+        std::map<std::string, json> byName;
+        for (const json& c : patrol["children"]) byName[c.value("name", c.value("template", ""))] = c;
+        ASSERT_EQ(byName.count("Path"), 1u);
+        ASSERT_EQ(byName.count("Path2"), 1u);
+        ASSERT_EQ(byName.count("Templates/Seeker"), 1u);
+        ASSERT_EQ(byName.count("Seeker2"), 1u);
+        const json& first = byName["Templates/Seeker"];
+        const json& second = byName["Seeker2"];
+        EXPECT_EQ(first["components"][0]["pathParent"]["ref"], "Patrol/Path");
+        EXPECT_EQ(second["components"][0]["pathParent"]["ref"], "Patrol/Path2");
+        const json& a = byName["Path"]["children"];
+        const json& b = byName["Path2"]["children"];
+        ASSERT_EQ(a.size(), 4u);
+        ASSERT_EQ(b.size(), 4u);
+        for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(b[i]["position"], a[(i + 2) % 4]["position"]) << i;
+        // Each stands on the corner before its path's first point: half a loop apart.
+        EXPECT_EQ(first["position"], a[3]["position"]);
+        EXPECT_EQ(second["position"], b[3]["position"]);
+        for (const json& p : a) {
+            if (p["name"] == "WestNear" || p["name"] == "EastNear") {
+                EXPECT_FLOAT_EQ(Num(p["position"], 2), 2.5f);
+            }
+        }
+        EXPECT_NE(Num(first["position"], 0), Num(second["position"], 0));
     }
 }
 

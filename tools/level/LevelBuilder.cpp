@@ -59,6 +59,46 @@ LevelPlan::Rect Box(const char* kind, float x, float z, float w, float d) {
     return {kind, x - 0.5f * w, z - 0.5f * d, x + 0.5f * w, z + 0.5f * d};
 }
 
+// Length along the track of a row of `kind` (units).
+float DepthOf(const std::string& kind) {
+    if (kind == "cutterwall" || kind == "centerwall") return 4.6f;
+    if (kind == "gap") return 6.0f;
+    if (kind == "wall" || kind == "leftwall") return 0.6f;
+    return 0.3f;
+}
+
+// The lanes a row of `kind` leaves open, as (lane, blocked side) pairs.
+std::vector<std::pair<float, int>> WaysThrough(const std::string& kind) {
+    if (kind == "frame") return {{0.0f, 0}, {-1.8f, 0}, {1.8f, 0}};
+    if (kind == "centerwall") return {{-1.75f, 0}, {1.75f, 0}};
+    if (kind == "guillotine") return {{1.2f, -1}};  // the fixed blade's bay; the left blade rises and falls
+    if (kind == "leftwall") return {{kHalfLane, -1}};
+    return {{-kHalfLane, 1}, {kHalfLane, -1}};
+}
+
+// A pole part or a power-up at (x, z), in the section and on the plan.
+void LayItem(const std::string& name, float x, float z, ordered_json& children, LevelPlan& plan) {
+    const bool pole = name == "pole";
+    const std::string tpl = pole ? "PolePart" : name == "hat" ? "Hat" : name == "backpack" ? "Backpack" : "Wristband";
+    children.push_back(Place(tpl, x, pole ? 0.3f : 0.5f, z));
+    plan.things.push_back(Box(pole ? "pole" : "item", x, z, 0.6f, 0.6f));
+}
+
+// Beside a run section starting at `z0`: the decorations and the bad items.
+void LaySideThings(const SectionRecipe& s, float z0, ordered_json& children, LevelPlan& plan) {
+    const float stars[2][2] = {{-kSideX, 0.35f}, {kSideX, 0.7f}};
+    for (const auto& st : stars) {
+        children.push_back(Place("SpinningStar", st[0], 2.2f, z0 + st[1] * s.length));
+        plan.things.push_back(Box("star", st[0], z0 + st[1] * s.length, 0.8f, 0.8f));
+    }
+    for (int k = 0; k < s.badItems; ++k) {
+        const float x = k % 2 == 0 ? -kSideX : kSideX;
+        const float bz = z0 + 8.0f + static_cast<float>(k) * (s.length - 16.0f) / static_cast<float>(std::max(1, s.badItems));
+        children.push_back(Place("BadItem", x, 1.0f, bz));
+        plan.things.push_back(Box("bad", x, bz, 0.6f, 0.6f));
+    }
+}
+
 }  // namespace
 
 /// One obstacle row: how deep it is along the track and where the way through it lies.
@@ -122,17 +162,64 @@ void LevelBuilder::Run(const SectionRecipe& s, int id, float z0, bool first, Bui
     const float arrow = z0 + 1.0f;
     const float zStart = first ? z0 - 5.0f : z0 - 0.5f;  // under the start, or over the bent floor's end
     const float zEnd = z0 + s.length;
-    const float reach = runner_.speed * runner_.reaction;
+    const std::vector<Row> rows = LayRows(s, z0, first, out.plan);
+
+    ordered_json children = ordered_json::array();
+    LayFloor(rows, zStart, zEnd, children, out.plan);
+    Rails(children, zStart, zEnd, 0.5f * (zStart + zEnd));
+    children.push_back(ordered_json{{"name", "StartArrow"}, {"position", V(0.0f, 1.7f, arrow)}});
+
+    std::vector<std::string> extra;
+    const std::vector<int> itemAt = ItemRows(s.items, rows, arrow, extra);
+    float back = arrow;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        LayObstacle(row, children, out.plan);
+        // Diamonds (or an item) just before the row, on its way through. Diamonds are solid: a
+        // runner brushing one slides aside, so none stand before a way only a little wider than it.
+        // The push lasts a while: nor before the row ahead of a narrow one.
+        auto isNarrow = [](const Row& w) { return w.kind == "frame" || w.kind == "guillotine" || w.kind == "centerwall"; };
+        const bool narrow = isNarrow(row) || (r + 1 < rows.size() && isNarrow(rows[r + 1]));
+        const float from = row.front - 2.4f;
+        if (itemAt[r] >= 0) {
+            LayItem(s.items[static_cast<std::size_t>(itemAt[r])], row.lane, row.front - 1.8f, children, out.plan);
+        } else if (s.diamonds && !narrow && from > back + 0.8f) {
+            for (float dz : {0.0f, 1.2f}) {
+                children.push_back(Place("Diamond", row.lane, 0.8f, from + dz));
+                out.plan.things.push_back(Box("diamond", row.lane, from + dz, 0.5f, 0.5f));
+            }
+        }
+        back = row.front + row.depth;
+    }
+    // Items with no row to stand before: on the straight after the last row.
+    for (std::size_t k = 0; k < extra.size(); ++k) LayItem(extra[k], lane_, back + 3.0f + 1.5f * static_cast<float>(k), children, out.plan);
+    LaySideThings(s, z0, children, out.plan);
+
+    ordered_json section{{"name", "Run" + std::to_string(id)},
+                         {"components",
+                          {{{"type", "RunGameplay"},
+                            {"gameplayId", id},
+                            {"startRunning", !first},
+                            {"runnerStartArrow", Ref("StartArrow")}}}},
+                         {"children", std::move(children)}};
+    char name[32];
+    std::snprintf(name, sizeof name, "Section%02d.json", id);
+    out.files.emplace_back(name, std::move(section));
+}
+
+float LevelBuilder::Need(float back, float from, float to) const {
+    return back + runner_.speed * runner_.reaction + std::abs(to - from) / runner_.steer;
+}
+
+std::vector<LevelBuilder::Row> LevelBuilder::LayRows(const SectionRecipe& s, float z0, bool first, LevelPlan& plan) {
+    const float arrow = z0 + 1.0f;
+    const float zEnd = z0 + s.length;
     const float lead = first ? 10.0f : 16.0f;  // a later run starts running at once: time to look
     const float tail = s.frame ? 12.0f : 10.0f;  // the runner settles before the next section
-
-    // Where the runner can be by `front`, coming from the lane it holds at `back`.
-    auto need = [&](float back, float from, float to) { return back + reach + std::abs(to - from) / runner_.steer; };
 
     std::vector<Row> rows;
     float prevBack = arrow;
     float nominal = z0 + lead;
-    int slot = 0;
     const int slots = [&] {
         int n = 0;
         for (float f = z0 + lead; f + 4.6f <= zEnd - tail; f += s.spacing) ++n;
@@ -141,61 +228,21 @@ void LevelBuilder::Run(const SectionRecipe& s, int id, float z0, bool first, Bui
     // Gaps spread evenly over the slots, obstacles drawn from the recipe's kinds in between.
     std::vector<bool> gapSlot(static_cast<std::size_t>(slots), false);
     for (int k = 0; k < s.gaps; ++k) gapSlot[static_cast<std::size_t>((2 * k + 1) * slots / (2 * s.gaps))] = true;
-    for (; slot < slots; ++slot) {
-        std::string kind;
-        if (gapSlot[static_cast<std::size_t>(slot)]) {
-            kind = "gap";
-        } else if (!s.obstacles.empty()) {
-            kind = s.obstacles[static_cast<std::size_t>(Pick(static_cast<int>(s.obstacles.size())))];
-            // A run is entered in the middle of the track, where a middle post or wall stands:
-            // its first row blocks one side only, so the first move is an obvious one.
-            if (rows.empty() && (kind == "guillotine" || kind == "centerwall" || kind == "frame")) kind = "wall";
-            // The moving blade hides high above the eye line half the time: a guillotine is met
-            // already in its open bay's half, never by a dash across the track into it.
-            if (kind == "guillotine" && lane_ <= 0.0f) kind = "leftwall";
-        } else {
+    for (int slot = 0; slot < slots; ++slot) {
+        Row row;
+        row.kind = RowKind(s, gapSlot[static_cast<std::size_t>(slot)], rows.empty());
+        if (row.kind.empty()) {
             nominal += s.spacing;
             continue;
         }
-        Row row;
-        row.kind = kind;
-        row.depth = kind == "cutterwall" || kind == "centerwall" ? 4.6f : kind == "gap" ? 6.0f : kind == "wall" || kind == "leftwall" ? 0.6f
-                                                                                                      : 0.3f;
-        // The lanes this kind leaves open, as (lane, blocked side) pairs, in a seeded order.
-        std::vector<std::pair<float, int>> options;
-        if (kind == "frame")
-            options = {{0.0f, 0}, {-1.8f, 0}, {1.8f, 0}};
-        else if (kind == "centerwall")
-            options = {{-1.75f, 0}, {1.75f, 0}};
-        else if (kind == "guillotine")
-            options = {{1.2f, -1}};  // the fixed blade's bay; the left blade rises and falls
-        else if (kind == "leftwall")
-            options = {{kHalfLane, -1}};
-        else
-            options = {{-kHalfLane, 1}, {kHalfLane, -1}};
-        if (options.size() == 2 && Pick(2) == 1) std::swap(options[0], options[1]);
-        // With both sides open a runner takes the nearer one.
-        if (kind == "centerwall" && std::abs(options[1].first - lane_) < std::abs(options[0].first - lane_))
-            std::swap(options[0], options[1]);
-        // The first option that fits where the spacing puts the row; else the one that needs the
-        // least extra room, the row moved on by that much.
-        float bestFront = 1e9f;
-        for (const auto& [lane, side] : options) {
-            const float front = std::max(nominal, need(prevBack, lane_, lane));
-            if (front < bestFront - 1e-3f) {
-                bestFront = front;
-                row.lane = lane;
-                row.side = side;
-            }
-            if (front <= nominal) break;
-        }
-        row.front = bestFront;
+        row.depth = DepthOf(row.kind);
+        ChooseWay(row, nominal, prevBack);
         if (row.front + row.depth > zEnd - tail) break;
         if (row.kind == "leftwall") row.kind = "wall";
         rows.push_back(row);
-        out.plan.way.emplace_back(lane_, prevBack);
-        out.plan.way.emplace_back(row.lane, need(prevBack, lane_, row.lane));
-        out.plan.way.emplace_back(row.lane, row.front + row.depth);
+        plan.way.emplace_back(lane_, prevBack);
+        plan.way.emplace_back(row.lane, Need(prevBack, lane_, row.lane));
+        plan.way.emplace_back(row.lane, row.front + row.depth);
         lane_ = row.lane;
         prevBack = row.front + row.depth;
         nominal = row.front + s.spacing;
@@ -205,44 +252,80 @@ void LevelBuilder::Run(const SectionRecipe& s, int id, float z0, bool first, Bui
         row.kind = "frame";
         row.depth = 0.3f;
         row.front = zEnd - 4.15f;
-        row.lane = need(prevBack, lane_, 0.0f) <= row.front ? 0.0f : (lane_ < 0.0f ? -1.8f : 1.8f);
+        row.lane = Need(prevBack, lane_, 0.0f) <= row.front ? 0.0f : (lane_ < 0.0f ? -1.8f : 1.8f);
         rows.push_back(row);
-        out.plan.way.emplace_back(lane_, prevBack);
-        out.plan.way.emplace_back(row.lane, need(prevBack, lane_, row.lane));
+        plan.way.emplace_back(lane_, prevBack);
+        plan.way.emplace_back(row.lane, Need(prevBack, lane_, row.lane));
         lane_ = row.lane;
         prevBack = row.front + row.depth;
     }
-    out.plan.way.emplace_back(lane_, prevBack);
-    out.plan.way.emplace_back(lane_, zEnd);
+    plan.way.emplace_back(lane_, prevBack);
+    plan.way.emplace_back(lane_, zEnd);
+    return rows;
+}
 
-    ordered_json children = ordered_json::array();
-    // The floor, broken where a gap leaves only a ledge on one side.
+std::string LevelBuilder::RowKind(const SectionRecipe& s, bool gap, bool firstRow) {
+    if (gap) return "gap";
+    if (s.obstacles.empty()) return "";
+    std::string kind = s.obstacles[static_cast<std::size_t>(Pick(static_cast<int>(s.obstacles.size())))];
+    // A run is entered in the middle of the track, where a middle post or wall stands:
+    // its first row blocks one side only, so the first move is an obvious one.
+    if (firstRow && (kind == "guillotine" || kind == "centerwall" || kind == "frame")) kind = "wall";
+    // The moving blade hides high above the eye line half the time: a guillotine is met
+    // already in its open bay's half, never by a dash across the track into it.
+    if (kind == "guillotine" && lane_ <= 0.0f) kind = "leftwall";
+    return kind;
+}
+
+void LevelBuilder::ChooseWay(Row& row, float nominal, float prevBack) {
+    // The lanes this kind leaves open, as (lane, blocked side) pairs, in a seeded order.
+    std::vector<std::pair<float, int>> options = WaysThrough(row.kind);
+    if (options.size() == 2 && Pick(2) == 1) std::swap(options[0], options[1]);
+    // With both sides open a runner takes the nearer one.
+    if (row.kind == "centerwall" && std::abs(options[1].first - lane_) < std::abs(options[0].first - lane_))
+        std::swap(options[0], options[1]);
+    // The first option that fits where the spacing puts the row; else the one that needs the
+    // least extra room, the row moved on by that much.
+    float bestFront = 1e9f;
+    for (const auto& [lane, side] : options) {
+        const float front = std::max(nominal, Need(prevBack, lane_, lane));
+        if (front < bestFront - 1e-3f) {
+            bestFront = front;
+            row.lane = lane;
+            row.side = side;
+        }
+        if (front <= nominal) break;
+    }
+    row.front = bestFront;
+}
+
+void LevelBuilder::LayFloor(const std::vector<Row>& rows, float zStart, float zEnd, ordered_json& children, LevelPlan& plan) {
+    // Broken where a gap leaves only a ledge on one side.
     float floorFrom = zStart;
     for (const Row& r : rows) {
         if (r.kind != "gap") continue;
         children.push_back(FloorPiece("Floor", 0.0f, floorFrom, r.front, 2.0f * kHalfWidth));
         children.push_back(FloorPiece("Ledge", -1.35f * static_cast<float>(r.side), r.front, r.front + r.depth, 2.3f));
         const float ledge = -1.35f * static_cast<float>(r.side);
-        out.plan.floors.push_back({"run", ledge - 1.15f, r.front, ledge + 1.15f, r.front + r.depth});
-        out.plan.floors.push_back({"run", -kHalfWidth, floorFrom, kHalfWidth, r.front});
+        plan.floors.push_back({"run", ledge - 1.15f, r.front, ledge + 1.15f, r.front + r.depth});
+        plan.floors.push_back({"run", -kHalfWidth, floorFrom, kHalfWidth, r.front});
         floorFrom = r.front + r.depth;
     }
     children.push_back(FloorPiece("Floor", 0.0f, floorFrom, zEnd + 0.5f, 2.0f * kHalfWidth));
-    out.plan.floors.push_back({"run", -kHalfWidth, floorFrom, kHalfWidth, zEnd + 0.5f});
-    Rails(children, zStart, zEnd, 0.5f * (zStart + zEnd));
-    children.push_back(ordered_json{{"name", "StartArrow"}, {"position", V(0.0f, 1.7f, arrow)}});
+    plan.floors.push_back({"run", -kHalfWidth, floorFrom, kHalfWidth, zEnd + 0.5f});
+}
 
-    // Items go before the rows they are spread over, on the way through, in place of that row's diamonds.
+std::vector<int> LevelBuilder::ItemRows(const std::vector<std::string>& items, const std::vector<Row>& rows, float arrow,
+                                        std::vector<std::string>& extra) {
     std::vector<int> itemAt(rows.size(), -1);
-    std::vector<std::string> extra;
     int itemRows = 0;
     for (const Row& r : rows) itemRows += r.kind != "frame";
-    for (std::size_t k = 0; k < s.items.size(); ++k) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
         if (itemRows == 0) {
-            extra.push_back(s.items[k]);
+            extra.push_back(items[k]);
             continue;
         }
-        int want = static_cast<int>((k * 2 + 1) * static_cast<std::size_t>(itemRows) / (2 * s.items.size()));
+        int want = static_cast<int>((k * 2 + 1) * static_cast<std::size_t>(itemRows) / (2 * items.size()));
         int seen = -1;
         bool placed = false;
         for (std::size_t r = 0; r < rows.size() && !placed; ++r) {
@@ -256,94 +339,46 @@ void LevelBuilder::Run(const SectionRecipe& s, int id, float z0, bool first, Bui
             itemAt[r] = static_cast<int>(k);
             placed = true;
         }
-        if (!placed) extra.push_back(s.items[k]);
+        if (!placed) extra.push_back(items[k]);
     }
-    auto item = [&](const std::string& name, float x, float z) {
-        const bool pole = name == "pole";
-        const std::string tpl = pole ? "PolePart" : name == "hat" ? "Hat" : name == "backpack" ? "Backpack" : "Wristband";
-        children.push_back(Place(tpl, x, pole ? 0.3f : 0.5f, z));
-        out.plan.things.push_back(Box(pole ? "pole" : "item", x, z, 0.6f, 0.6f));
-    };
-    float back = arrow;
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        const Row& row = rows[r];
-        const float sx = static_cast<float>(row.side) * kHalfLane;
-        if (row.kind == "wall" || row.kind == "cutterwall") {
-            const float wz = row.front + row.depth - 0.3f;
-            ordered_json w = Place("Wall", sx, 1.1f, wz);
-            w["scale"] = V(2.0f * kHalfLane, 2.2f, 0.6f);
-            children.push_back(w);
-            out.plan.things.push_back(Box("wall", sx, wz, 2.5f, 0.6f));
-        }
-        if (row.kind == "cutter" || row.kind == "cutterwall") {
-            children.push_back(Place("CutterBlade", sx, 0.8f, row.front + 0.1f));
-            out.plan.things.push_back(Box("cutter", sx, row.front + 0.1f, 1.1f, 0.3f));
-        }
-        if (row.kind == "centerwall") {
-            children.push_back(Place("CutterBlade", 0.0f, 0.8f, row.front + 0.1f));
-            out.plan.things.push_back(Box("cutter", 0.0f, row.front + 0.1f, 1.1f, 0.3f));
-            ordered_json w = Place("Wall", 0.0f, 1.1f, row.front + 4.3f);
-            w["scale"] = V(2.0f, 2.2f, 0.6f);
-            children.push_back(w);
-            out.plan.things.push_back(Box("wall", 0.0f, row.front + 4.3f, 2.0f, 0.6f));
-        }
-        if (row.kind == "guillotine") {
-            ordered_json g = Place("Guillotine", 0.0f, 0.0f, row.front + 0.15f);
-            // Widened so that each bay is two runners wide: a person's line wavers a little.
-            g["scale"] = V(kGuillotineWidth, 1.0f, 1.0f);
-            children.push_back(g);
-            for (float px : {-1.25f, 0.0f, 1.25f})
-                out.plan.things.push_back(Box("wall", px * kGuillotineWidth, row.front + 0.15f, 0.2f * kGuillotineWidth, 0.3f));
-            out.plan.things.push_back(
-                Box("cutter", -0.62f * kGuillotineWidth, row.front + 0.15f, 1.1f * kGuillotineWidth, 0.2f));
-        }
-        if (row.kind == "frame") {
-            children.push_back(Place("Frame", 0.0f, 0.0f, row.front + 0.15f));
-            for (float px : {-0.9f, 0.9f}) out.plan.things.push_back(Box("wall", px, row.front + 0.15f, 0.4f, 0.3f));
-            out.plan.things.push_back(Box("frame", 0.0f, row.front + 0.15f, 1.4f, 0.1f));
-        }
-        // Diamonds (or an item) just before the row, on its way through. Diamonds are solid: a
-        // runner brushing one slides aside, so none stand before a way only a little wider than it.
-        // The push lasts a while: nor before the row ahead of a narrow one.
-        auto isNarrow = [](const Row& w) { return w.kind == "frame" || w.kind == "guillotine" || w.kind == "centerwall"; };
-        const bool narrow = isNarrow(row) || (r + 1 < rows.size() && isNarrow(rows[r + 1]));
-        const float from = row.front - 2.4f;
-        if (itemAt[r] >= 0) {
-            item(s.items[static_cast<std::size_t>(itemAt[r])], row.lane, row.front - 1.8f);
-        } else if (s.diamonds && !narrow && from > back + 0.8f) {
-            for (float dz : {0.0f, 1.2f}) {
-                children.push_back(Place("Diamond", row.lane, 0.8f, from + dz));
-                out.plan.things.push_back(Box("diamond", row.lane, from + dz, 0.5f, 0.5f));
-            }
-        }
-        back = row.front + row.depth;
-    }
-    // Items with no row to stand before: on the straight after the last row.
-    for (std::size_t k = 0; k < extra.size(); ++k) item(extra[k], lane_, back + 3.0f + 1.5f * static_cast<float>(k));
+    return itemAt;
+}
 
-    // Beside the track: the decorations and the bad items.
-    const float stars[2][2] = {{-kSideX, 0.35f}, {kSideX, 0.7f}};
-    for (const auto& st : stars) {
-        children.push_back(Place("SpinningStar", st[0], 2.2f, z0 + st[1] * s.length));
-        out.plan.things.push_back(Box("star", st[0], z0 + st[1] * s.length, 0.8f, 0.8f));
+void LevelBuilder::LayObstacle(const Row& row, ordered_json& children, LevelPlan& plan) {
+    const float sx = static_cast<float>(row.side) * kHalfLane;
+    if (row.kind == "wall" || row.kind == "cutterwall") {
+        const float wz = row.front + row.depth - 0.3f;
+        ordered_json w = Place("Wall", sx, 1.1f, wz);
+        w["scale"] = V(2.0f * kHalfLane, 2.2f, 0.6f);
+        children.push_back(w);
+        plan.things.push_back(Box("wall", sx, wz, 2.5f, 0.6f));
     }
-    for (int k = 0; k < s.badItems; ++k) {
-        const float x = k % 2 == 0 ? -kSideX : kSideX;
-        const float bz = z0 + 8.0f + static_cast<float>(k) * (s.length - 16.0f) / static_cast<float>(std::max(1, s.badItems));
-        children.push_back(Place("BadItem", x, 1.0f, bz));
-        out.plan.things.push_back(Box("bad", x, bz, 0.6f, 0.6f));
+    if (row.kind == "cutter" || row.kind == "cutterwall") {
+        children.push_back(Place("CutterBlade", sx, 0.8f, row.front + 0.1f));
+        plan.things.push_back(Box("cutter", sx, row.front + 0.1f, 1.2f, 0.3f));
     }
-
-    ordered_json section{{"name", "Run" + std::to_string(id)},
-                         {"components",
-                          {{{"type", "RunGameplay"},
-                            {"gameplayId", id},
-                            {"startRunning", !first},
-                            {"runnerStartArrow", Ref("StartArrow")}}}},
-                         {"children", std::move(children)}};
-    char name[32];
-    std::snprintf(name, sizeof name, "Section%02d.json", id);
-    out.files.emplace_back(name, std::move(section));
+    if (row.kind == "centerwall") {
+        children.push_back(Place("CutterBlade", 0.0f, 0.8f, row.front + 0.1f));
+        plan.things.push_back(Box("cutter", 0.0f, row.front + 0.1f, 1.2f, 0.3f));
+        ordered_json w = Place("Wall", 0.0f, 1.1f, row.front + 4.3f);
+        w["scale"] = V(2.0f, 2.2f, 0.6f);
+        children.push_back(w);
+        plan.things.push_back(Box("wall", 0.0f, row.front + 4.3f, 2.0f, 0.6f));
+    }
+    if (row.kind == "guillotine") {
+        ordered_json g = Place("Guillotine", 0.0f, 0.0f, row.front + 0.15f);
+        // Widened so that each bay is two runners wide: a person's line wavers a little.
+        g["scale"] = V(kGuillotineWidth, 1.0f, 1.0f);
+        children.push_back(g);
+        for (float px : {-1.25f, 0.0f, 1.25f})
+            plan.things.push_back(Box("wall", px * kGuillotineWidth, row.front + 0.15f, 0.2f * kGuillotineWidth, 0.3f));
+        plan.things.push_back(Box("cutter", -0.62f * kGuillotineWidth, row.front + 0.15f, 1.1f * kGuillotineWidth, 0.2f));
+    }
+    if (row.kind == "frame") {
+        children.push_back(Place("Frame", 0.0f, 0.0f, row.front + 0.15f));
+        for (float px : {-0.9f, 0.9f}) plan.things.push_back(Box("wall", px, row.front + 0.15f, 0.4f, 0.3f));
+        plan.things.push_back(Box("frame", 0.0f, row.front + 0.15f, 1.4f, 0.1f));
+    }
 }
 
 void LevelBuilder::Bent(const SectionRecipe& s, int id, float z0, BuiltLevel& out) {
@@ -374,7 +409,7 @@ void LevelBuilder::Bent(const SectionRecipe& s, int id, float z0, BuiltLevel& ou
         ordered_json c = Place("CutterBlade", x, 1.9f, z);
         c["name"] = name;
         children.push_back(c);
-        out.plan.things.push_back(Box("cutter", x, z0 + z, 1.1f, 0.3f));
+        out.plan.things.push_back(Box("cutter", x, z0 + z, 1.2f, 0.3f));
     };
     if (s.cutters >= 1) cutter("RightCutter", 0.55f, 0.3f * L);
     if (s.cutters >= 2) cutter("LeftCutter", -0.55f, 0.75f * L);
@@ -475,23 +510,35 @@ void LevelBuilder::Arena(const SectionRecipe& s, BuiltLevel& out) {
     }
     children.push_back(Place("GoalZone", 0.0f, 0.0f, 16.0f));
     out.plan.things.push_back(Box("goal", 0.0f, 16.0f, 3.4f, 3.4f));
-    ordered_json path = ordered_json::array();
+    // The patrol: a loop between the start and the goal. A second seeker walks the same loop
+    // half a round behind the first, on a path of its own that starts where it stands.
     const std::pair<const char*, std::pair<float, float>> points[] = {
-        {"WestFar", {-w, 13.0f}}, {"WestNear", {-w, 3.0f}}, {"EastNear", {w, 3.0f}}, {"EastFar", {w, 13.0f}}};
-    for (const auto& [name, p] : points) {
-        path.push_back(ordered_json{{"name", name}, {"position", V(m * p.first, 0.0f, p.second)}});
-        out.plan.way.emplace_back(m * p.first, p.second);
-    }
+        {"WestFar", {-w, 13.0f}}, {"WestNear", {-w, s.patrolNear}}, {"EastNear", {w, s.patrolNear}}, {"EastFar", {w, 13.0f}}};
+    for (const auto& [name, p] : points) out.plan.way.emplace_back(m * p.first, p.second);
     out.plan.way.emplace_back(-m * w, 13.0f);
-    ordered_json seeker = Place("Seeker", m * w, 0.0f, 13.0f);
-    seeker["rotation"] = V(0.0f, s.mirror ? 90.0f : 270.0f, 0.0f);
-    seeker["components"] = ordered_json::array(
-        {ordered_json{{"type", "PathFollower"}, {"pathParent", Ref("Patrol/Path")}, {"speed", R(s.seekerSpeed)}},
-         ordered_json{{"type", "SeekerSight"}, {"range", R(s.sightRange)}}});
-    out.plan.things.push_back(Box("seeker", m * w, 13.0f, 0.8f, 0.8f));
-    children.push_back(ordered_json{
-        {"name", "Patrol"},
-        {"children", {ordered_json{{"name", "Path"}, {"children", std::move(path)}}, std::move(seeker)}}});
+    ordered_json patrol{{"name", "Patrol"}, {"children", ordered_json::array()}};
+    for (int k = 0; k < s.seekers; ++k) {
+        const std::string pathName = k == 0 ? "Path" : "Path" + std::to_string(k + 1);
+        ordered_json path = ordered_json::array();
+        for (int i = 0; i < 4; ++i) {
+            const auto& [name, p] = points[(i + 2 * k) % 4];
+            path.push_back(ordered_json{{"name", name}, {"position", V(m * p.first, 0.0f, p.second)}});
+        }
+        // The first seeker stands at the loop's last corner, the second at the corner before
+        // its own first point: each walks to its path's first point.
+        const auto& start = points[(3 + 2 * k) % 4].second;
+        ordered_json seeker = Place("Seeker", m * start.first, 0.0f, start.second);
+        if (k > 0) seeker["name"] = "Seeker" + std::to_string(k + 1);
+        const bool towardsWest = (k == 0) != s.mirror;
+        seeker["rotation"] = V(0.0f, towardsWest ? 270.0f : 90.0f, 0.0f);
+        seeker["components"] = ordered_json::array(
+            {ordered_json{{"type", "PathFollower"}, {"pathParent", Ref(("Patrol/" + pathName).c_str())}, {"speed", R(s.seekerSpeed)}},
+             ordered_json{{"type", "SeekerSight"}, {"range", R(s.sightRange)}}});
+        out.plan.things.push_back(Box("seeker", m * start.first, start.second, 0.8f, 0.8f));
+        patrol["children"].push_back(ordered_json{{"name", pathName}, {"children", std::move(path)}});
+        patrol["children"].push_back(std::move(seeker));
+    }
+    children.push_back(std::move(patrol));
     for (const auto& e : {std::array<float, 4>{0, 20, 40, 0.6f}, std::array<float, 4>{0, -20, 40, 0.6f},
                           std::array<float, 4>{20, 0, 0.6f, 40}, std::array<float, 4>{-20, 0, 0.6f, 40}}) {
         ordered_json b = Place("Block", e[0], 0.5f, e[1]);

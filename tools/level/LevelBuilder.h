@@ -55,6 +55,20 @@ public:
 private:
     struct Row;
     void Run(const SectionRecipe& s, int id, float z0, bool first, BuiltLevel& out);
+    /// A run section's obstacle rows, from its start `z0`, with the way through them on `plan`.
+    std::vector<Row> LayRows(const SectionRecipe& s, float z0, bool first, LevelPlan& plan);
+    /// The kind of the next row: a gap, one drawn from the recipe's kinds, or "" for none.
+    std::string RowKind(const SectionRecipe& s, bool gap, bool firstRow);
+    /// Picks the row's way through and moves it on as far as the runner needs to reach it.
+    void ChooseWay(Row& row, float nominal, float prevBack);
+    /// Where the runner can be by, coming from lane `from` at `back`, to be in lane `to` (z, units).
+    float Need(float back, float from, float to) const;
+    static void LayFloor(const std::vector<Row>& rows, float zStart, float zEnd, nlohmann::ordered_json& children, LevelPlan& plan);
+    /// Which row each item stands before (-1: none); items no row can take go to `extra`.
+    static std::vector<int> ItemRows(const std::vector<std::string>& items, const std::vector<Row>& rows, float arrow,
+                                     std::vector<std::string>& extra);
+    /// The obstacle a row is built of, in the section and on the plan.
+    static void LayObstacle(const Row& row, nlohmann::ordered_json& children, LevelPlan& plan);
     void Bent(const SectionRecipe& s, int id, float z0, BuiltLevel& out);
     void End(const SectionRecipe& s, int id, float bentZ, float bentLength, BuiltLevel& out);
     void Arena(const SectionRecipe& s, BuiltLevel& out);

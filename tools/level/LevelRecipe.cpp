@@ -120,11 +120,13 @@ LevelRecipe LevelRecipe::FromJson(const json& j, const std::string& file, int id
             r.Known({"kind", "zones"});
             r.Integer("zones", section.zones, 1, 9);
         } else if (section.kind == "arena") {
-            r.Known({"kind", "seekerSpeed", "sightRange", "patrolWidth", "mirror"});
+            r.Known({"kind", "seekerSpeed", "sightRange", "patrolWidth", "mirror", "seekers", "patrolNear"});
             r.Number("seekerSpeed", section.seekerSpeed, 0.5f, 10.0f);
             r.Number("sightRange", section.sightRange, 1.0f, 15.0f);
             r.Number("patrolWidth", section.patrolWidth, 4.0f, 15.0f);
             r.Flag("mirror", section.mirror);
+            r.Integer("seekers", section.seekers, 1, 2);
+            r.Number("patrolNear", section.patrolNear, 1.5f, 8.0f);
         } else {
             Fail(file, section.where + "/kind", "unknown section kind \"" + section.kind + "\" (known: arena, bent, end, run)");
         }

@@ -33,6 +33,8 @@ struct SectionRecipe {
     float sightRange = 6.0f;            ///< How far the seeker sees (units).
     float patrolWidth = 9.0f;           ///< Half-width of the seeker's patrol (units).
     bool mirror = false;                ///< The arena's layout mirrored left to right.
+    float patrolNear = 3.0f;            ///< How far in front of the player's start the patrol passes (units).
+    int seekers = 1;                    ///< Seekers on the patrol (a second walks it half a round behind).
 };
 
 /// A whole level: its seed and its sections.

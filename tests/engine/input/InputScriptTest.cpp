@@ -57,6 +57,11 @@ TEST_F(InputScriptTest, BadLinesNameTheFileAndTheLine) {
         {R"({"frame": 1, "action": "click"})", "1: \"target\" is missing"},
         {R"({"frame": 1, "action": "click", "target": ""})", "1: \"target\" must be the path of a button"},
         {R"({"frame": 1, "action": "down", "x": 1, "y": 1, "z": 0})", "1: unknown key \"z\""},
+        {R"({"frame": 1, "action": "click", "target": "HUD/Retry", "x": 1})", "1: unknown key \"x\" for \"click\""},
+        {R"({"frame": 1, "action": "move", "target": "HUD/Retry"})", "1: \"move\" without a finger down"},
+        {down + "\n" + R"({"frame": 6, "action": "up", "x": 1})", "2: \"y\" is missing"},
+        {down + "\n" + R"({"frame": 6, "action": "up", "target": "HUD/Retry"})", "2: unknown key \"target\" for \"up\""},
+        {down + "\r\n \t\r\n" + "not json", "3: not valid JSON"},
         {R"({"frame": 1, "action": "down", "x": 1e300, "y": 1})", "1: \"x\" must be between -1e9 and 1e9 px"},
         {R"({"frame": 1, "action": "down", "x": 1e400, "y": 1})", "1: not valid JSON"},
     };

@@ -119,6 +119,52 @@ TEST(MeshCombine, FillsMissingAttributesAndKeepsOrderForBadEntries) {
     EXPECT_TRUE(combined.uv(1).empty());
 }
 
+TEST(MeshCombine, ColoursWeightsAndBindPosesFollowTheEntriesThatHaveThem) {
+    const auto triangle = [] {
+        auto m = std::make_shared<Mesh>();
+        m->SetVertices(std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+        m->SetTriangles(std::vector<int>{0, 1, 2});
+        return m;
+    };
+    auto bare = triangle();
+    auto skinned = triangle();
+    const Color red(1, 0, 0, 1);
+    skinned->SetColors(std::vector<Color>(3, red));
+    BoneWeight second;
+    second.bones = glm::ivec4(1, 0, 0, 0);
+    second.weights = glm::vec4(1, 0, 0, 0);
+    skinned->SetBoneWeights(std::vector<BoneWeight>(3, second));
+    const Matrix4x4 first = glm::translate(Matrix4x4(1.0f), Vector3(1, 2, 3));
+    skinned->SetBindposes({first});
+    auto later = triangle();
+    later->SetBindposes({Matrix4x4(1.0f), Matrix4x4(2.0f)});
+
+    Mesh combined;
+    ASSERT_TRUE(combined.CombineMeshes({{bare, 0, Matrix4x4(1.0f)}, {skinned, 0, Matrix4x4(1.0f)}, {later, 0, Matrix4x4(1.0f)}},
+                                       true, false));
+    ASSERT_EQ(9, combined.vertexCount());
+    ASSERT_EQ(9u, combined.colors().size());
+    ASSERT_EQ(9u, combined.boneWeights().size());
+    // Entries without colours stay white, without weights follow bone 0 with no weight.
+    const struct {
+        int vertex;
+        Color color;
+        int bone;
+        float weight;
+    } cases[] = {{0, Color(1.0f), 0, 0.0f}, {3, red, 1, 1.0f}, {5, red, 1, 1.0f}, {6, Color(1.0f), 0, 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("vertex " + std::to_string(c.vertex));
+        EXPECT_EQ(c.color, combined.colors()[static_cast<std::size_t>(c.vertex)]);
+        EXPECT_EQ(c.bone, combined.boneWeights()[static_cast<std::size_t>(c.vertex)].bones[0]);
+        EXPECT_EQ(c.weight, combined.boneWeights()[static_cast<std::size_t>(c.vertex)].weights[0]);
+    }
+    // Bind poses come from the first entry that has any, whole.
+    ASSERT_EQ(1u, combined.bindposes().size());
+    EXPECT_EQ(first, combined.bindposes()[0]);
+    EXPECT_TRUE(combined.normals().empty());
+    EXPECT_TRUE(combined.tangents().empty());
+}
+
 TEST(MeshCombine, NoEntriesGiveAnEmptyMesh) {
     Mesh m = *MeshPrimitives::Cube();
     EXPECT_TRUE(m.CombineMeshes({}, false, true));

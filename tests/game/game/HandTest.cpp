@@ -249,3 +249,66 @@ TEST(HandTest, APersonsMomentsStayWithinTheSpread) {
     }
     EXPECT_GE(turns.size(), 5u);  // the moments differ from seed to seed
 }
+
+namespace {
+
+/// The side the finger leans (−1, 0, +1) after each of `frames` frames: where it was last put
+/// against where it went down, 0 while it is up (a press with no drag yet leans neither way).
+std::vector<int> Leans(const RecordingFinger& finger, int frames) {
+    std::vector<int> lean(static_cast<std::size_t>(frames), 0);
+    bool down = false;
+    Vector2 pressed{0.0f}, at{0.0f};
+    std::size_t next = 0;
+    for (int f = 0; f < frames; ++f) {
+        for (; next < finger.actions.size() && finger.actions[next].frame == f; ++next) {
+            const auto& a = finger.actions[next];
+            if (a.what == "down") down = true, pressed = at = a.at;
+            if (a.what == "move") at = a.at;
+            if (a.what == "up") down = false;
+        }
+        const float dx = at.x - pressed.x;
+        lean[static_cast<std::size_t>(f)] = down ? (dx > 0.5f) - (dx < -0.5f) : 0;
+    }
+    return lean;
+}
+
+}  // namespace
+
+TEST(HandTest, WhatAHandWithoutSpreadForeseesIsWhatItsFingerThenDoes) {
+    // A person steering goes straight on with the finger up; every new swerve then takes a press
+    // and a drag, each held at least `press` frames. What the hand says it has committed to over
+    // its next Lag() frames must be what the finger then does, so that a late hand that steers by
+    // it neither stops short of its lane nor overshoots it.
+    struct Case {
+        const char* name;
+        Intent::Kind kind;
+        Intent (*wish)(int);
+    };
+    const Case cases[] = {
+        {"steer: right, straight on, left, in runs of 11 frames", Intent::Kind::Steer,
+         [](int f) { return Intent(Intent::Kind::Steer, (f / 11) % 3 - 1); }},
+        {"steer: short swerves between long straight runs", Intent::Kind::Steer,
+         [](int f) { return Intent(Intent::Kind::Steer, f % 17 < 4 ? (f / 17 % 2 ? 1 : -1) : 0); }},
+        {"push: side flips every 5 frames", Intent::Kind::Push,
+         [](int f) { return Intent(Intent::Kind::Push, (f / 5) % 2 ? 1 : -1); }},
+    };
+    for (const Case& c : cases)
+        for (HumanHand::Pace pace : {HumanHand::Pace{6, 3, 3}, HumanHand::Pace{8, 1, 4}}) {
+            SCOPED_TRACE(std::string(c.name) + ", reaction " + std::to_string(pace.reaction));
+            RecordingFinger finger;
+            HumanHand hand(finger, pace, 7);
+            constexpr int kFrames = 160;
+            std::vector<int> foreseen(kFrames, 0);
+            for (int f = 0; f < kFrames; ++f) {
+                finger.frame = f;
+                hand.Act(c.wish(f), f);
+                foreseen[static_cast<std::size_t>(f)] = hand.CommittedSide(c.kind);
+            }
+            const std::vector<int> lean = Leans(finger, kFrames);
+            for (int f = 20; f + hand.Lag() < kFrames; ++f) {
+                int done = 0;
+                for (int j = 1; j <= hand.Lag(); ++j) done += lean[static_cast<std::size_t>(f + j)];
+                EXPECT_EQ(foreseen[static_cast<std::size_t>(f)], done) << "after frame " << f;
+            }
+        }
+}
