@@ -1,6 +1,8 @@
 // The one entry point of contort_bench. Besides the usual table it prints, for each pair of
 // benchmarks measured in the same run, their ratio against the target the game sets for it.
 
+#include "engine/async/ThreadPool.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -111,12 +113,16 @@ int main(int argc, char** argv) {
             printedHeader = true;
         }
         double ratio = s->second / b->second;
+        double target = p.target;
+        // The bend's fill shares its work among the cores the process may use: its aim is 6 on
+        // one core and 4 on two or more (run pinned with taskset to see each).
+        if (std::string(p.subject) == "BM_BendFillOnce" && engine::ThreadPool::UsableCores() >= 2) target = 4.0;
         if (!p.relation) {
             std::fprintf(out, "  %-28s / %-26s = %7.2f\n", p.subject, p.baseline, ratio);
             continue;
         }
-        bool ok = p.relation[0] == '<' ? ratio <= p.target : ratio >= p.target;
-        std::fprintf(out, "  %-28s / %-26s = %7.2f  (target %s %g: %s)\n", p.subject, p.baseline, ratio, p.relation, p.target,
+        bool ok = p.relation[0] == '<' ? ratio <= target : ratio >= target;
+        std::fprintf(out, "  %-28s / %-26s = %7.2f  (target %s %g: %s)\n", p.subject, p.baseline, ratio, p.relation, target,
                     ok ? "met" : "MISSED");
     }
     for (const Slope& sl : kSlopes) {

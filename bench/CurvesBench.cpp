@@ -11,7 +11,7 @@
 //   taskset -c 0,1 contort_bench --benchmark_filter='BM_BendFillOnce|BM_BendCopyFloor' --benchmark_repetitions=5
 //                                      (two cores: the aim is at most 4)
 //   taskset -c 0 contort_bench ...     (one core: the aim is at most 6)
-// The ratio block's target for that pair is the one-core aim. On a machine that other work keeps
+// The ratio block gives that pair the aim for the cores the run may use. On a machine that other work keeps
 // busy, a pinned core is shared with it: read BM_BendFillOnceTeam/1 beside BM_BendFillOnce (the
 // default team) in the same run to see whether sharing still pays there.
 // On one core BM_BendFillOnce and BM_BendFillOnceTeam/1 do the same work (the team is the caller
@@ -181,19 +181,22 @@ void FillFrames(benchmark::State& state, BendScene& s) {
 }
 
 // The production fill, its work shared by the default team (whose threads watch for the next
-// job as briefly as they do between a fill's shared steps), so timed by the wall clock.
+// job as briefly as they do between a fill's shared steps) or done alone, fill by fill, whichever
+// has lately been faster; timed by the wall clock.
 void BM_BendFillOnce(benchmark::State& state) {
     BendScene s;
     FillFrames(state, s);
 }
 BENCHMARK(BM_BendFillOnce)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The same fill on the calling thread alone (argument 1), or shared by a team of that many threads.
+// The same fill on the calling thread alone (argument 1), or shared by a team of that many
+// threads on every fill (where the production fill, BM_BendFillOnce, shares or goes alone fill by
+// fill, whichever has lately been faster).
 void BM_BendFillOnceTeam(benchmark::State& state) {
     BendScene s;
     const auto size = static_cast<unsigned>(state.range(0));
     engine::WorkTeam team(size);
-    s.bender->SetTeam(size > 1 ? &team : nullptr);
+    s.bender->SetTeam(size > 1 ? &team : nullptr, false);
     FillFrames(state, s);
 }
 BENCHMARK(BM_BendFillOnceTeam)->Unit(benchmark::kMicrosecond)->UseRealTime()->Arg(1)->Arg(2)->Arg(8);

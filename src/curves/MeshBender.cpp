@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -178,17 +179,26 @@ void MeshBender::FillOnce() {
     sampleCache.clear();
     if (!layout_.Matches(vertices)) layout_.Build(vertices);
 
+    // Shared or alone, whichever has lately been faster; the same bits either way.
+    const bool mayShare = team_ && team_->size() > 1;
+    const bool share = mayShare && (!chooseEachFill_ || shareChoice_.Share());
+    engine::WorkTeam* const team = share ? team_ : nullptr;
+    const auto started = std::chrono::steady_clock::now();
+
     // One lookup per distinct x, several at a time; every vertex sharing that x shares it, along
     // with the sample's orientation, computed once instead of once per vertex.
     const float minX = source.MinX();
     if (useSpline_) {
-        sampler_.Sample(*spline_, intervalStart_, minX, layout_.distinctX(), slots_, team_);
+        sampler_.Sample(*spline_, intervalStart_, minX, layout_.distinctX(), slots_, team);
     } else {
-        sampler_.Sample(*curve_, minX, layout_.distinctX(), slots_, team_);
+        sampler_.Sample(*curve_, minX, layout_.distinctX(), slots_, team);
     }
     PositionBox box;
-    layout_.Bend(slots_, positions_, normals_, team_, BendLayout::kVerticesPerPart, &box);
+    layout_.Bend(slots_, positions_, normals_, team, BendLayout::kVerticesPerPart, &box);
+    // The solver keeps the team's parts whichever way it runs them: cutting them anew costs more
+    // than a fill.
     tangents_.SetTeam(team_);
+    tangents_.SetShared(share);
 
     const auto& triangles = source.Triangles();
     // The faces only need writing again when the source or its mesh has changed since the last fill.
@@ -198,6 +208,9 @@ void MeshBender::FillOnce() {
                         &tangents_, layoutKept, &box);
     layoutSource_ = &sourceMesh;
     layoutSourceVersion_ = sourceMesh.version();
+    if (mayShare && chooseEachFill_) {
+        shareChoice_.Took(share, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    }
 }
 
 void MeshBender::FillRepeat() {

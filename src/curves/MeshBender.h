@@ -8,6 +8,7 @@
 #include "curves/SourceMesh.h"
 #include "curves/Spline.h"
 #include "curves/TangentSolver.h"
+#include "engine/async/ShareChoice.h"
 #include "engine/async/WorkTeam.h"
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
@@ -72,8 +73,14 @@ public:
     void OnBuildData();
 
     /// The threads that share fill once's work on large sources (nullptr: the main thread
-    /// alone). The default team unless set; the result is the same either way.
-    void SetTeam(engine::WorkTeam* team) { team_ = team; }
+    /// alone). The default team unless set; the result is the same either way. Fill by fill the
+    /// bender shares the work or does it alone, whichever has lately been faster (see
+    /// ShareChoice): a team whose cores other work keeps busy would only slow it down. With
+    /// `chooseEachFill` false every fill shares (to measure the team itself).
+    void SetTeam(engine::WorkTeam* team, bool chooseEachFill = true) {
+        team_ = team;
+        chooseEachFill_ = chooseEachFill;
+    }
     engine::WorkTeam* team() const { return team_; }
 
     /// The mesh the bender writes.
@@ -120,6 +127,8 @@ private:
     std::vector<engine::Vector3> normals_;
     TangentSolver tangents_;
     engine::WorkTeam* team_ = &engine::WorkTeam::Default();
+    engine::ShareChoice shareChoice_;  // between team_ and the main thread alone
+    bool chooseEachFill_ = true;
     // The source mesh, and its version, from which fill once last wrote the result's faces.
     const engine::Mesh* layoutSource_ = nullptr;
     std::uint64_t layoutSourceVersion_ = 0;

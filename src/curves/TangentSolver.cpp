@@ -156,11 +156,12 @@ void TangentSolver::Prepare(const Mesh& mesh) {
             if (sharedCount == 2) {
                 const int onlySecond = !in(g.a, f) ? g.a : (!in(g.b, f) ? g.b : g.c);
                 const bool careful = in(last, f) || in(last, g);
+                const bool following = g.a == f.c && g.b == f.b;
                 steps.push_back({face(f),
                                  face(g),
                                  {SumOffset(onlyFirst), SumOffset(shared[0]), SumOffset(shared[1]),
                                   SumOffset(onlySecond)},
-                                 careful ? kPair | kCareful : kPair});
+                                 (careful ? kPair | kCareful : kPair) | (following ? kFollowing : 0u)});
                 k += 2;
                 continue;
             }
@@ -280,7 +281,7 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordin
     sums_.resize(count + kSpareSpacing * parts_.size());  // a spare sum for each part
     tangents_.resize(count);
     const bool wide = wideAllowed;
-    if (parts_.size() > 1 && team_) {
+    if (parts_.size() > 1 && team_ && shared_) {
         team_->Run(static_cast<unsigned>(parts_.size()), [&](unsigned k) {
             RecalculatePart(parts_[k], positions, normals, wide, mayOverflow);
         });

@@ -32,6 +32,9 @@ public:
     /// alone), each taking a range of at least `verticesPerPart` vertices; the tangents are the
     /// same bits either way.
     void SetTeam(engine::WorkTeam* team, std::size_t verticesPerPart = kVerticesPerPart);
+    /// Whether later calls share their parts among the team's threads (the default) or take them
+    /// one after the other on the caller, keeping the parts as they are cut; the same bits.
+    void SetShared(bool shared) { shared_ = shared; }
     /// The fewest vertices worth a part of their own: below that, sharing costs more than it saves.
     static constexpr std::size_t kVerticesPerPart = 2048;
     /// True when `mesh` is the mesh this solver last wrote and its version has not moved since.
@@ -60,7 +63,8 @@ private:
     using Step = wide::Step;
     using Directions = wide::Directions;
     static constexpr std::uint32_t kPair = wide::kPair, kLone = wide::kLone, kCareful = wide::kCareful,
-                                   kShape = wide::kShape, kFirst = wide::kFirst;
+                                   kShape = wide::kShape, kFirst = wide::kFirst,
+                                   kFollowing = wide::kFollowing;
 
     // One thread's share: the sums and tangents of a range of vertices. Its steps and triangles
     // are those, in face order, that touch the range; what they would add to vertices outside
@@ -88,6 +92,7 @@ private:
     std::vector<Triangle> triangles_;
     std::vector<Part> parts_;
     engine::WorkTeam* team_ = nullptr;
+    bool shared_ = true;
     std::size_t verticesPerPart_ = kVerticesPerPart;
     float largestWeight_ = 0.0f;  // bound on how much a face multiplies its edges
     std::vector<Directions> sums_;

@@ -34,8 +34,11 @@ struct alignas(16) StepFace {
 
 /// kCareful: the step touches the last vertex, where a four-float read would
 /// run past the list. kFirst << k: target k takes its vertex's first face, so
-/// its sum is written rather than added to.
-enum StepKind : std::uint32_t { kPair = 0, kLone = 1, kCareful = 2, kShape = 3, kFirst = 4 };
+/// its sum is written rather than added to. kFollowing: a pair whose second
+/// face starts at the first one's third corner and goes on to its second (as
+/// the two halves of a quad are listed), so that four reads of positions serve
+/// both.
+enum StepKind : std::uint32_t { kPair = 0, kLone = 1, kCareful = 2, kShape = 3, kFirst = 4, kFollowing = 64 };
 
 /// Consecutive faces that share an edge, taken as one step so that the two
 /// shared corners are read and written once for both, or a lone face. Targets

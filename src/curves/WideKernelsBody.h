@@ -229,8 +229,15 @@ void Accumulate(const Step *steps, std::size_t stepCount, const int *faceless, s
         auto first = [&](int k) { return (step.kind & (kFirst << k)) != 0; };
         switch (step.kind & kShape) {
             case kPair: {
-                const simde__m256 one = WideFace(f.w, f.r, WideLoad(at(f.a)), WideLoad(at(f.b)), WideLoad(at(f.c)));
-                const simde__m256 two = WideFace(g.w, g.r, WideLoad(at(g.a)), WideLoad(at(g.b)), WideLoad(at(g.c)));
+                simde__m256 one, two;
+                if (step.kind & kFollowing) {
+                    const simde__m256 pb = WideLoad(at(f.b)), pc = WideLoad(at(f.c));
+                    one = WideFace(f.w, f.r, WideLoad(at(f.a)), pb, pc);
+                    two = WideFace(g.w, g.r, pc, pb, WideLoad(at(g.c)));
+                } else {
+                    one = WideFace(f.w, f.r, WideLoad(at(f.a)), WideLoad(at(f.b)), WideLoad(at(f.c)));
+                    two = WideFace(g.w, g.r, WideLoad(at(g.a)), WideLoad(at(g.b)), WideLoad(at(g.c)));
+                }
                 WideAdd(to(0), first(0), one);
                 WideAddBoth(to(1), first(1), one, two);
                 WideAddBoth(to(2), first(2), one, two);
@@ -280,46 +287,81 @@ inline simde__m256 WidePair(const float *low, const float *high) {
 inline Lanes<8>::F AsLanes(simde__m256 v) { return reinterpret_cast<Lanes<8>::F>(v); }
 inline simde__m256 AsVector(Lanes<8>::F v) { return reinterpret_cast<simde__m256>(v); }
 
+// Eight vertices' normals and summed directions, a component to a register.
+struct WideBlock {
+    simde__m256 nx, ny, nz, ux, uy, uz, vx, vy, vz;
+};
+
+// Sixteen-byte reads of the normals: the block must end before the last one.
+inline __attribute__((always_inline)) WideBlock LoadBlock(const Vector3 *normals, const Directions *sum, std::size_t i) {
+    WideBlock b;
+    simde__m256 nw = WidePair(&normals[i + 3].x, &normals[i + 7].x);
+    b.nx = WidePair(&normals[i].x, &normals[i + 4].x);
+    b.ny = WidePair(&normals[i + 1].x, &normals[i + 5].x);
+    b.nz = WidePair(&normals[i + 2].x, &normals[i + 6].x);
+    WideTranspose(b.nx, b.ny, b.nz, nw);
+    simde__m256 uw = WidePair(sum[i + 3].u, sum[i + 7].u);
+    b.ux = WidePair(sum[i].u, sum[i + 4].u);
+    b.uy = WidePair(sum[i + 1].u, sum[i + 5].u);
+    b.uz = WidePair(sum[i + 2].u, sum[i + 6].u);
+    WideTranspose(b.ux, b.uy, b.uz, uw);
+    simde__m256 vw = WidePair(sum[i + 3].v, sum[i + 7].v);
+    b.vx = WidePair(sum[i].v, sum[i + 4].v);
+    b.vy = WidePair(sum[i + 1].v, sum[i + 5].v);
+    b.vz = WidePair(sum[i + 2].v, sum[i + 6].v);
+    WideTranspose(b.vx, b.vy, b.vz, vw);
+    return b;
+}
+
+// Eight tangents written out, the fallback where `usable` has no bit.
+inline __attribute__((always_inline)) void StoreBlock(simde__m256 tx, simde__m256 ty, simde__m256 tz, simde__m256 tw, int usable,
+                       const Vector3 *normals, Vector4 *out, std::size_t i, FallbackFunction fallback) {
+    WideTranspose(tx, ty, tz, tw);
+    float *o = &out[i].x;
+    simde_mm_storeu_ps(o, simde_mm256_castps256_ps128(tx));
+    simde_mm_storeu_ps(o + 4, simde_mm256_castps256_ps128(ty));
+    simde_mm_storeu_ps(o + 8, simde_mm256_castps256_ps128(tz));
+    simde_mm_storeu_ps(o + 12, simde_mm256_castps256_ps128(tw));
+    simde_mm_storeu_ps(o + 16, simde_mm256_extractf128_ps(tx, 1));
+    simde_mm_storeu_ps(o + 20, simde_mm256_extractf128_ps(ty, 1));
+    simde_mm_storeu_ps(o + 24, simde_mm256_extractf128_ps(tz, 1));
+    simde_mm_storeu_ps(o + 28, simde_mm256_extractf128_ps(tw, 1));
+    if (usable != 0xFF) {
+        for (std::size_t k = 0; k < 8; ++k) {
+            if (!(usable & (1 << k))) fallback(normals[i + k], out[i + k]);
+        }
+    }
+}
+
 std::size_t Orthogonalise(const Vector3 *normals, const Directions *sum, Vector4 *out, std::size_t from, std::size_t to,
                           std::size_t count, FallbackFunction fallback) {
     std::size_t i = from;
-    // Sixteen-byte reads of the normals: the block must end before the last one.
-    for (; i + 8 <= to && i + 8 < count; i += 8) {
-        simde__m256 nx = WidePair(&normals[i].x, &normals[i + 4].x),
-                    ny = WidePair(&normals[i + 1].x, &normals[i + 5].x),
-                    nz = WidePair(&normals[i + 2].x, &normals[i + 6].x),
-                    nw = WidePair(&normals[i + 3].x, &normals[i + 7].x);
-        WideTranspose(nx, ny, nz, nw);
-        simde__m256 ux = WidePair(sum[i].u, sum[i + 4].u), uy = WidePair(sum[i + 1].u, sum[i + 5].u),
-                    uz = WidePair(sum[i + 2].u, sum[i + 6].u), uw = WidePair(sum[i + 3].u, sum[i + 7].u);
-        WideTranspose(ux, uy, uz, uw);
-        simde__m256 vx = WidePair(sum[i].v, sum[i + 4].v), vy = WidePair(sum[i + 1].v, sum[i + 5].v),
-                    vz = WidePair(sum[i + 2].v, sum[i + 6].v), vw = WidePair(sum[i + 3].v, sum[i + 7].v);
-        WideTranspose(vx, vy, vz, vw);
-
-        Lanes<8> l;
-        l.nx = AsLanes(nx), l.ny = AsLanes(ny), l.nz = AsLanes(nz);
-        l.ux = AsLanes(ux), l.uy = AsLanes(uy), l.uz = AsLanes(uz);
-        l.vx = AsLanes(vx), l.vy = AsLanes(vy), l.vz = AsLanes(vz);
+    // Two blocks at a time, then one.
+    for (; i + 16 <= to && i + 16 < count; i += 16) {
+        const WideBlock a = LoadBlock(normals, sum, i);
+        const WideBlock b = LoadBlock(normals, sum, i + 8);
+        TwoBlocks l;
+        l.nx = {AsLanes(a.nx), AsLanes(b.nx)}, l.ny = {AsLanes(a.ny), AsLanes(b.ny)};
+        l.nz = {AsLanes(a.nz), AsLanes(b.nz)};
+        l.ux = {AsLanes(a.ux), AsLanes(b.ux)}, l.uy = {AsLanes(a.uy), AsLanes(b.uy)};
+        l.uz = {AsLanes(a.uz), AsLanes(b.uz)};
+        l.vx = {AsLanes(a.vx), AsLanes(b.vx)}, l.vy = {AsLanes(a.vy), AsLanes(b.vy)};
+        l.vz = {AsLanes(a.vz), AsLanes(b.vz)};
         OrthogonaliseLanes(l);
-        simde__m256 tx = AsVector(l.tx), ty = AsVector(l.ty), tz = AsVector(l.tz), tw = AsVector(l.tw);
-        const simde__m256 usable = reinterpret_cast<simde__m256>(l.usable);
-        WideTranspose(tx, ty, tz, tw);
-        float *o = &out[i].x;
-        simde_mm_storeu_ps(o, simde_mm256_castps256_ps128(tx));
-        simde_mm_storeu_ps(o + 4, simde_mm256_castps256_ps128(ty));
-        simde_mm_storeu_ps(o + 8, simde_mm256_castps256_ps128(tz));
-        simde_mm_storeu_ps(o + 12, simde_mm256_castps256_ps128(tw));
-        simde_mm_storeu_ps(o + 16, simde_mm256_extractf128_ps(tx, 1));
-        simde_mm_storeu_ps(o + 20, simde_mm256_extractf128_ps(ty, 1));
-        simde_mm_storeu_ps(o + 24, simde_mm256_extractf128_ps(tz, 1));
-        simde_mm_storeu_ps(o + 28, simde_mm256_extractf128_ps(tw, 1));
-        const int good = simde_mm256_movemask_ps(usable);
-        if (good != 0xFF) {
-            for (std::size_t k = 0; k < 8; ++k) {
-                if (!(good & (1 << k))) fallback(normals[i + k], out[i + k]);
-            }
-        }
+        StoreBlock(AsVector(l.tx.a), AsVector(l.ty.a), AsVector(l.tz.a), AsVector(l.tw.a),
+                   simde_mm256_movemask_ps(reinterpret_cast<simde__m256>(l.usable.a)), normals, out, i, fallback);
+        StoreBlock(AsVector(l.tx.b), AsVector(l.ty.b), AsVector(l.tz.b), AsVector(l.tw.b),
+                   simde_mm256_movemask_ps(reinterpret_cast<simde__m256>(l.usable.b)), normals, out, i + 8, fallback);
+    }
+    for (; i + 8 <= to && i + 8 < count; i += 8) {
+        const WideBlock a = LoadBlock(normals, sum, i);
+        Lanes<8> l;
+        l.nx = AsLanes(a.nx), l.ny = AsLanes(a.ny), l.nz = AsLanes(a.nz);
+        l.ux = AsLanes(a.ux), l.uy = AsLanes(a.uy), l.uz = AsLanes(a.uz);
+        l.vx = AsLanes(a.vx), l.vy = AsLanes(a.vy), l.vz = AsLanes(a.vz);
+        OrthogonaliseLanes(l);
+        StoreBlock(AsVector(l.tx), AsVector(l.ty), AsVector(l.tz), AsVector(l.tw),
+                   simde_mm256_movemask_ps(reinterpret_cast<simde__m256>(l.usable)), normals, out, i, fallback);
     }
     return i;
 }

@@ -111,9 +111,12 @@ void OnEachPath(Check check) {
         const char* what;
         engine::WorkTeam* team;
         std::size_t verticesPerPart;
+        bool shared = true;
     };
-    const Sharing sharings[] = {{"alone", nullptr, 0}, {"two threads, parts of 1+", &two, 1},
-                                {"five threads, parts of 7+", &five, 7}};
+    const Sharing sharings[] = {{"alone", nullptr, 0},
+                                {"two threads, parts of 1+", &two, 1},
+                                {"five threads, parts of 7+", &five, 7},
+                                {"five threads' parts of 7+ taken on the caller", &five, 7, false}};
     // Eight lanes built for the processor's widest instruction set (where that is wider than the
     // compiler's target), eight lanes built for the target, four lanes.
     struct Path {
@@ -128,7 +131,10 @@ void OnEachPath(Check check) {
         TangentSolver::AllowWideVectors(path.wide);
         wide::AllowNativeKernels(path.native);
         for (const Sharing& sharing : sharings) {
-            auto share = [&sharing](TangentSolver& solver) { solver.SetTeam(sharing.team, sharing.verticesPerPart); };
+            auto share = [&sharing](TangentSolver& solver) {
+                solver.SetTeam(sharing.team, sharing.verticesPerPart);
+                solver.SetShared(sharing.shared);
+            };
             check(std::string(path.what) + sharing.what + ": ", share);
         }
     }
