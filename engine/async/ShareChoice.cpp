@@ -1,6 +1,7 @@
 #include "engine/async/ShareChoice.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -47,8 +48,11 @@ double ShareChoice::Estimate(bool shared) const {
     const Times& t = times_[shared ? 1 : 0];
     if (t.count == 0) return -1.0;
     // The median: one run slowed by a thread put to sleep does not move it.
+    // A handful of times: sorted by insertion (std::sort on part of a small array trips a
+    // false array-bounds warning in GCC 12).
     std::array<double, kRemembered> sorted = t.seconds;
-    std::sort(sorted.begin(), sorted.begin() + t.count);
+    for (std::size_t i = 1; i < static_cast<std::size_t>(t.count); ++i)
+        for (std::size_t j = i; j > 0 && sorted[j] < sorted[j - 1]; --j) std::swap(sorted[j], sorted[j - 1]);
     const int middle = t.count / 2;
     return t.count % 2 == 1 ? sorted[static_cast<std::size_t>(middle)]
                             : 0.5 * (sorted[static_cast<std::size_t>(middle) - 1] + sorted[static_cast<std::size_t>(middle)]);
