@@ -4,11 +4,14 @@
 #include "engine/app/AppOptions.h"
 #include "engine/app/Platform.h"
 #include "engine/assets/Resources.h"
+#include "engine/core/TypeRegistry.h"
+#include "game/ContortGame.h"
 #include "game/GameManager.h"
 #include "game/LevelList.h"
 #include "validate/LevelValidator.h"
 
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -33,13 +36,16 @@ int ChooseStartLevel(const engine::AppOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    RegisterContortTypes(engine::TypeRegistry::Shared());
     engine::AppOptions options;
     if (auto exit = engine::AppOptions::Parse(argc, argv, options)) return *exit;
     if (options.validate) return LevelValidator::Main(options.assets.empty() ? engine::Resources::DefaultRoot() : options.assets);
     if (!options.dump.empty()) return engine::App::Dump(options);
     if (options.level > 0)
         if (int code = ChooseStartLevel(options); code != 0) return code;
-    engine::App app;
-    if (int code = app.Init(options); code != 0) return code;
-    return engine::Platform::RunFrames(app);
+    // The game outlives main: in the browser the page's frames run the app after main returns.
+    static const ContortGame game;
+    auto app = std::make_unique<engine::App>(game);
+    if (int code = app->Init(options); code != 0) return code;
+    return engine::Platform::RunFrames(std::move(app));
 }

@@ -2,6 +2,8 @@
 // benchmarks measured in the same run, their ratio against the target the game sets for it.
 
 #include "engine/async/ThreadPool.h"
+#include "engine/core/TypeRegistry.h"
+#include "game/ContortGame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -97,6 +99,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    RegisterContortTypes(engine::TypeRegistry::Shared());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter(benchmark::CreateDefaultDisplayReporter());

@@ -26,7 +26,6 @@ public:
         v("target", target);
     }
 };
-CONTORT_COMPONENT(BenchMover);
 
 class BenchTagged : public Component {
 public:
@@ -37,17 +36,19 @@ public:
         v("ids", ids);
     }
 };
-CONTORT_COMPONENT(BenchTagged);
 
 class BenchLinked : public Component {
 public:
     Ref<SceneObject> other;
     void Reflect(FieldVisitor& v) override { v("other", other); }
 };
-CONTORT_COMPONENT(BenchLinked);
 
 /// A 200-object template (a root and 199 children in a shallow tree), 3 components each.
 std::unique_ptr<SceneObject> MakeTemplate() {
+    auto& types = TypeRegistry::Shared();
+    types.Component<BenchMover>("BenchMover");
+    types.Component<BenchTagged>("BenchTagged");
+    types.Component<BenchLinked>("BenchLinked");
     auto root = Scene::CreateTemplate("root");
     std::vector<SceneObject*> all{root.get()};
     for (int i = 1; i < 200; ++i) {

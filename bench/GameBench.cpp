@@ -8,6 +8,7 @@
 #include "engine/store/Store.h"
 
 #include "game/Bot.h"
+#include "game/ContortGame.h"
 #include "game/GameManager.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,8 @@
 #include <string>
 
 namespace {
+
+const ContortGame kGame;
 
 namespace fs = std::filesystem;
 
@@ -47,7 +50,7 @@ std::unique_ptr<engine::App> GameAt(int warmUp) {
     options.headless = true;
     options.dataDir = data.string();
     options.input = (fs::path(CONTORT_DEFAULT_ASSETS) / "Input/FirstLevel.ndjson").string();
-    auto app = std::make_unique<engine::App>();
+    auto app = std::make_unique<engine::App>(kGame);
     if (app->Init(options) != 0) return nullptr;
     for (int i = 0; i < warmUp; ++i) app->Tick();
     return app;
@@ -122,7 +125,7 @@ void BM_LevelFrames(benchmark::State& state) {
         options.dataDir = data.string();
         options.autoplay = true;
         Bot::results = nullptr;  // stdout carries the benchmark's own report
-        auto app = std::make_unique<engine::App>();
+        auto app = std::make_unique<engine::App>(kGame);
         // Start-up (the scene, the shared assets) is not a frame; the first level's load is.
         if (app->Init(options) != 0) {
             state.SkipWithError("the game did not start");

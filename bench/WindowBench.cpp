@@ -9,6 +9,7 @@
 #include "engine/core/Time.h"
 
 #include "game/Bot.h"
+#include "game/ContortGame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 namespace {
+
+const ContortGame kGame;
 
 namespace fs = std::filesystem;
 
@@ -45,7 +48,7 @@ void BM_WindowFrame(benchmark::State& state, const char* quality) {
     options.autoplay = true;
     options.quality = quality;
     Bot::results = nullptr;  // stdout carries the benchmark's own report
-    auto app = std::make_unique<engine::App>();
+    auto app = std::make_unique<engine::App>(kGame);
     if (app->Init(options) != 0) {
         state.SkipWithError("the window did not open");
         return;

@@ -78,7 +78,10 @@ add_library(web_stb STATIC "${CMAKE_SOURCE_DIR}/web/StbLibrary.c")
 target_include_directories(web_stb SYSTEM PRIVATE "${STB_INCLUDE_DIR}")
 set(STB_LIBRARY web_stb)
 
-# Exceptions are caught and logged by the engine, so they must work in the page too. Coroutines
-# hand over to each other by tail calls, which WebAssembly has as a feature of its own.
-add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions -mtail-call)
+# Exceptions are caught and logged by the engine, so they must work in the page too: as
+# WebAssembly's own exceptions, which cost nothing until one is thrown (the JavaScript-based kind
+# leaves every call that may throw through a JavaScript wrapper: a sixth of the game step). Code
+# that throws none (SDL, SQLite, Bullet) needs no such flag. Coroutines hand over to each other by
+# tail calls, which WebAssembly has as a feature of its own.
+add_compile_options(-fwasm-exceptions -mtail-call -Wno-deprecated-experimental-coroutine)
+add_link_options(-fwasm-exceptions -mtail-call)

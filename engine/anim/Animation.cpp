@@ -5,11 +5,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 
 namespace engine {
-
-CONTORT_COMPONENT(Animation);
 
 void Animation::Reflect(FieldVisitor& v) {
     v("clip", clip);

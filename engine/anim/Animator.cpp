@@ -6,11 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 
 namespace engine {
-
-CONTORT_COMPONENT(Animator);
 
 void Animator::Reflect(FieldVisitor& v) {
     v("controller", controller);

@@ -1,6 +1,7 @@
 #include "engine/app/App.h"
 
 #include "engine/analytics/Analytics.h"
+#include "engine/app/GameModule.h"
 #include "engine/app/Platform.h"
 #include "engine/app/TraceFile.h"
 #include "engine/input/InputRecorder.h"
@@ -26,9 +27,11 @@
 #include "engine/assets/TemplateDump.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 
@@ -39,7 +42,7 @@ struct App::Backends {
     float lastFrameSeconds = 1.0f / 30.0f;
 };
 
-App::App() = default;
+App::App(const GameModule& game) : game_(game) {}
 
 App::~App() { Shutdown(); }
 
@@ -120,11 +123,11 @@ int App::Init(const AppOptions& options) {
         script->SetClicker(&UISystem::ClickByPath);
         backends_->source = std::move(script);
     } else if (options.autoplay) {
-        if (!botFactory) {
+        backends_->source = game_.MakeBot(options);
+        if (!backends_->source) {
             std::cerr << "contort: --autoplay: this build has no bot\n";
             return 2;
         }
-        backends_->source = botFactory(options);
     }
     if (!options.record.empty()) {
         std::string error;
@@ -147,10 +150,10 @@ int App::Init(const AppOptions& options) {
             return 1;
         }
         AudioOutput::Open(AudioOutputKind::Sdl);
-        DebugOverlay::SetInfo([] { return statusText ? statusText() : std::string(); });
+        DebugOverlay::SetInfo([&game = game_] { return game.StatusText(); });
     }
     scene_ = std::make_unique<Scene>();
-    Scene::sceneLoader = [](Scene& scene, const std::string& path) { return Resources::LoadSceneInto(scene, path); };
+    scene_->SetSceneLoader([](Scene& scene, const std::string& path) { return Resources::LoadSceneInto(scene, path); });
     loop_ = std::make_unique<FrameLoop>(*scene_);
     loop_->readInput = [this] { ReadInput(); };
     loop_->render = [this] { Render(); };
@@ -220,7 +223,15 @@ void App::WriteFailed(const std::string& failure) {
 }
 
 int App::Run() {
-    while (!finished()) Tick();
+    // The frames' own wall time, from the end of the first (start-up is in that one) to the end
+    // of the last: what a frame costs, start-up left out, as the page measures it too.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point afterFirst{};
+    while (!finished()) {
+        Tick();
+        if (framesRun_ == 1) afterFirst = Clock::now();
+    }
+    const double framesMs = framesRun_ > 1 ? std::chrono::duration<double, std::milli>(Clock::now() - afterFirst).count() : 0.0;
     if (recorder_) {
         recorder_->Finish();
         if (!recorder_->failure().empty()) WriteFailed(recorder_->failure());
@@ -233,8 +244,9 @@ int App::Run() {
             return 1;
         }
     }
-    if (statusText) std::cout << statusText() << "\n";
-    std::cout << "contort: ran " << framesRun_ << " frames (" << Time::time << " s of game time)\n";
+    if (const std::string status = game_.StatusText(); !status.empty()) std::cout << status << "\n";
+    std::cout << "contort: ran " << framesRun_ << " frames (" << Time::time << " s of game time; " << framesMs
+              << " ms of wall time after the first)\n";
     return 0;
 }
 
@@ -243,6 +255,8 @@ void App::Shutdown() {
     scene_.reset();
     loop_.reset();
     if (backends_) backends_->window.Close();
+    // The overlay's line comes from the game, which may not outlive this app.
+    DebugOverlay::SetInfo(nullptr);
     AudioOutput::Close();
     Store::Close();
     Analytics::Close();

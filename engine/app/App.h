@@ -10,6 +10,7 @@
 
 namespace engine {
 
+class GameModule;
 class Scene;
 class TraceFile;
 class InputRecorder;
@@ -18,7 +19,8 @@ class InputSource;
 /// Runs `contort`: windowed or headless, one frame per Tick.
 class App {
 public:
-    App();
+    /// The app runs `game`, which must outlive it.
+    explicit App(const GameModule& game);
     ~App();
 
     /// Sets up everything for `options`. Returns an exit code to stop with, or 0 to go on.
@@ -37,11 +39,6 @@ public:
     Scene& scene() { return *scene_; }
     const AppOptions& options() const { return options_; }
 
-    /// Hook the game fills with a line for the debug overlay and the closing summary.
-    static inline std::function<std::string()> statusText;
-    /// Makes the bot that plays under --autoplay, as the options ask (the game provides it).
-    static inline std::function<std::unique_ptr<InputSource>(const AppOptions&)> botFactory;
-
 private:
     struct Backends;
     void ReadInput();
@@ -49,6 +46,7 @@ private:
     void Shutdown();
     void WriteFailed(const std::string& failure);
 
+    const GameModule& game_;
     AppOptions options_;
     std::unique_ptr<Scene> scene_;
     std::unique_ptr<FrameLoop> loop_;

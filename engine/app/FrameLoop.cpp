@@ -1,6 +1,6 @@
 #include "engine/app/FrameLoop.h"
 
-#include "engine/core/FrameSystems.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 
@@ -25,15 +25,15 @@ void FrameLoop::Tick(float dt, float realDt) {
         accumulator_ -= Time::fixedDeltaTime;
         Time::deltaTime = Time::fixedDeltaTime;
         scene_.RunFixedUpdate();
-        FrameSystems::Run(FramePhase::AfterFixedUpdate, scene_);
+        TypeRegistry::Shared().RunFrameSystems(FramePhase::AfterFixedUpdate, scene_);
     }
     Time::deltaTime = dt;
 
     scene_.RunStarts();
     scene_.RunUpdate();
-    FrameSystems::Run(FramePhase::Routines, scene_);
+    TypeRegistry::Shared().RunFrameSystems(FramePhase::Routines, scene_);
     scene_.RunLateUpdate();
-    FrameSystems::Run(FramePhase::AfterLateUpdate, scene_);
+    TypeRegistry::Shared().RunFrameSystems(FramePhase::AfterLateUpdate, scene_);
     if (render) render();
     scene_.ApplyDestroys();
 }

@@ -2,8 +2,9 @@
 // What differs between the desktop and the browser, chosen at build time: the build compiles
 // exactly one of engine/app/platform/*Platform.cpp.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
+#include <memory>
 #include <string>
 
 namespace engine {
@@ -17,9 +18,10 @@ namespace Platform {
 bool IsBrowser();
 /// Before the app starts: puts the background work where this platform can run it.
 void Prepare();
-/// Runs `app` frame by frame until it finishes (desktop) or hands the frames to the page's
-/// animation callback and returns at once (browser). Returns the exit code.
-int RunFrames(App& app);
+/// Runs `app` frame by frame until it finishes and ends it (desktop), or hands it and its frames
+/// to the page's animation callback and returns at once, `app` living on (browser). Returns the
+/// exit code.
+int RunFrames(std::unique_ptr<App> app);
 /// The store has just written a value: makes it durable where the file system needs telling.
 void StoreWritten();
 /// Shows one trace line (the JSON text) where the host shows them; the file gets it as well.

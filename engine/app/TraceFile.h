@@ -1,7 +1,7 @@
 #pragma once
 // Writes the run's trace to a file, one JSON object a line.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdio>
 #include <string>

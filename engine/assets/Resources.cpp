@@ -282,10 +282,21 @@ bool Resources::LoadSceneInto(Scene& scene, const std::string& path) {
 
 void Resources::AddLoader(std::vector<std::type_index> types, std::vector<std::string> extensions, Loader loader,
                           bool servesParts) {
+    // A loader for the same types, extensions and parts replaces the one before, where it stood.
+    for (LoaderEntry& entry : Db().loaders)
+        if (entry.types == types && entry.extensions == extensions && entry.servesParts == servesParts) {
+            entry.load = std::move(loader);
+            return;
+        }
     Db().loaders.push_back({std::move(types), std::move(extensions), std::move(loader), servesParts});
 }
 
 void Resources::RegisterTemplateLoader(std::vector<std::string> extensions, TemplateLoader loader) {
+    for (TemplateLoaderEntry& entry : Db().templateLoaders)
+        if (entry.extensions == extensions) {
+            entry.load = std::move(loader);
+            return;
+        }
     Db().templateLoaders.push_back({std::move(extensions), std::move(loader)});
 }
 

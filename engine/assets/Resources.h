@@ -57,7 +57,8 @@ public:
     /// Builds the objects of a scene file into `scene`. Returns false (logged) on error.
     static bool LoadSceneInto(Scene& scene, const std::string& path);
 
-    /// Registers how files with these extensions become assets of type T (and of `alsoServes`).
+    /// Registers how files with these extensions become assets of type T (and of `alsoServes`);
+    /// registering the same types and extensions again replaces the loader.
     template <class T>
     static void RegisterLoader(std::vector<std::string> extensions, Loader loader,
                                std::vector<std::type_index> alsoServes = {}) {
@@ -103,10 +104,3 @@ private:
 };
 
 }  // namespace engine
-
-/// Registers a configuration record type as loadable from JSON.
-#define CONTORT_DATA_ASSET(T)                                                                 \
-    [[maybe_unused]] static const bool CONTORT_CONCAT(contortDataAsset_, __LINE__) = [] {     \
-        ::engine::Resources::RegisterDataAsset<T>();                                          \
-        return true;                                                                          \
-    }()

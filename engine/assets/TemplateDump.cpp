@@ -5,6 +5,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 namespace {
 
@@ -39,7 +41,8 @@ nlohmann::json ObjectJson(const SceneObject& object, const std::string& rootPath
         FieldList fields;
         c->Reflect(fields);
         for (const auto& f : fields.entries) {
-            nlohmann::json value = f.ops->Write(f.field);
+            nlohmann::json value;
+            f.ops->Write(f.field, value);
             if (f.ops->IsReference()) {
                 if (value.is_array()) {
                     for (auto& v : value) v = InTree(v, rootPath);

@@ -1,7 +1,7 @@
 #pragma once
 // Prints a template tree back as template JSON, for designers to see what a file instantiates.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace engine {
 

@@ -5,6 +5,7 @@
 #include "engine/render/Renderer.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 namespace engine {
 namespace {
@@ -163,7 +164,7 @@ void TemplateReader::ApplyOverrides(SceneObject& object, const nlohmann::json& j
             if (!cj.is_object() || !cj.contains("type") || !cj["type"].is_string())
                 ctx.Fail("expected a component object with a \"type\"");
             std::string typeName = cj["type"].get<std::string>();
-            const TypeRegistry::ComponentType* type = TypeRegistry::Find(typeName);
+            const TypeRegistry::ComponentType* type = TypeRegistry::Shared().Find(typeName);
             if (!type) ctx.Fail("unknown component type \"" + typeName + "\"");
             Component* target = nullptr;
             if (typeName == "Transform") {

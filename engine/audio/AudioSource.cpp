@@ -4,13 +4,10 @@
 #include "engine/core/Field.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
 
 namespace engine {
-
-CONTORT_COMPONENT(AudioSource);
 
 void AudioSource::Reflect(FieldVisitor& v) {
     v("clip", clip);

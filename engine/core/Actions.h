@@ -10,15 +10,6 @@
 
 namespace engine {
 
-/// Registry of callable actions by name; the game registers its own at start-up.
-class Actions {
-public:
-    static void Register(const std::string& name, std::function<void()> action);
-    /// The action, or an empty function when no action has that name.
-    static std::function<void()> Find(const std::string& name);
-    static std::vector<std::string> Names();
-};
-
 /// A field holding an action bound by name; resolved (and checked) when the data is read.
 struct ActionBinding {
     std::string name;
@@ -30,24 +21,10 @@ struct ActionBinding {
 
 template <>
 struct FieldTraits<ActionBinding> {
-    static void Read(ActionBinding& f, const nlohmann::json& v, ReadContext& ctx) {
-        if (v.is_null()) {
-            f = {};
-            return;
-        }
-        if (!v.is_string()) ctx.Fail("expected an action name such as \"GameManager.ResetLevel\"");
-        f.name = v.get<std::string>();
-        f.action = Actions::Find(f.name);
-        if (!f.action) ctx.Fail("unknown action \"" + f.name + "\"");
-    }
+    /// An action name ("GameManager.ResetLevel") or null; an unknown name fails.
+    static void Read(ActionBinding& f, const nlohmann::json& v, ReadContext& ctx);
     static void Copy(ActionBinding& d, const ActionBinding& s, const CopyContext&) { d = s; }
-    static nlohmann::json Write(const ActionBinding& f) { return f.name; }
+    static void Write(const ActionBinding& f, nlohmann::json& out) { detail::WriteString(f.name, out); }
 };
 
 }  // namespace engine
-
-#define CONTORT_ACTION(NAME, ...)                                                        \
-    [[maybe_unused]] static const bool CONTORT_CONCAT(contortAction_, __LINE__) = [] {   \
-        ::engine::Actions::Register(NAME, __VA_ARGS__);                                  \
-        return true;                                                                     \
-    }()

@@ -25,7 +25,7 @@ void Component::SetEnabled(bool enabled) {
 
 const std::string& Component::typeName() const {
     static const std::string unknown = "Component";
-    const TypeRegistry::ComponentType* t = TypeRegistry::Find(typeid(*this));
+    const TypeRegistry::ComponentType* t = TypeRegistry::Shared().Find(typeid(*this));
     return t ? t->name : unknown;
 }
 

@@ -1,13 +1,15 @@
 #pragma once
 // Serialised fields: each component lists its fields once (Reflect); these operations read them
 // from level data, copy them for Instantiate (remapping in-tree references) and print them.
+// Only the JSON type's declaration is needed here: the reading and writing of values is compiled
+// once, in Field.cpp, so a file that reflects fields does not parse the JSON library.
 
 #include "engine/core/Asset.h"
 #include "engine/core/EnumNames.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -80,7 +82,8 @@ public:
     virtual ~FieldOpsBase() = default;
     virtual void Read(void* field, const nlohmann::json& value, ReadContext& ctx) const = 0;
     virtual void Copy(void* dst, const void* src, const CopyContext& ctx) const = 0;
-    virtual nlohmann::json Write(const void* field) const = 0;
+    /// Writes the field's value into `out`, replacing what it held.
+    virtual void Write(const void* field, nlohmann::json& out) const = 0;
     /// True for references to objects or components (and lists of them): Write gives their tree paths.
     virtual bool IsReference() const { return false; }
 };
@@ -106,7 +109,7 @@ public:
     void Copy(void* d, const void* s, const CopyContext& ctx) const override {
         FieldTraits<T>::Copy(*static_cast<T*>(d), *static_cast<const T*>(s), ctx);
     }
-    nlohmann::json Write(const void* f) const override { return FieldTraits<T>::Write(*static_cast<const T*>(f)); }
+    void Write(const void* f, nlohmann::json& out) const override { FieldTraits<T>::Write(*static_cast<const T*>(f), out); }
     bool IsReference() const override { return detail::IsReferenceField<T>::value; }
 };
 
@@ -137,9 +140,19 @@ struct FieldList : FieldVisitor {
     }
 };
 
+/// Reads a JSON object into the listed fields; unknown keys (other than `skipKeys`) are errors.
+void ReadFieldList(const FieldList& list, const nlohmann::json& object, ReadContext& ctx,
+                   std::initializer_list<const char*> skipKeys = {});
+/// Writes the listed fields into `out` as a JSON object.
+void WriteFieldList(const FieldList& list, nlohmann::json& out);
+
 /// Reads a JSON object into the fields of anything with Reflect; unknown keys are errors.
 template <class T>
-void ReadFields(T& target, const nlohmann::json& object, ReadContext& ctx, std::initializer_list<const char*> skipKeys = {});
+void ReadFields(T& target, const nlohmann::json& object, ReadContext& ctx, std::initializer_list<const char*> skipKeys = {}) {
+    FieldList list;
+    target.Reflect(list);
+    ReadFieldList(list, object, ctx, skipKeys);
+}
 /// Copies every field from `src` to `dst` (same type).
 template <class T>
 void CopyFields(T& dst, T& src, const CopyContext& ctx) {
@@ -149,16 +162,24 @@ void CopyFields(T& dst, T& src, const CopyContext& ctx) {
     for (std::size_t i = 0; i < d.entries.size() && i < s.entries.size(); ++i)
         d.entries[i].ops->Copy(d.entries[i].field, s.entries[i].field, ctx);
 }
+/// Writes the fields of anything with Reflect into `out` as a JSON object.
 template <class T>
-nlohmann::json WriteFields(T& target) {
+void WriteFields(T& target, nlohmann::json& out) {
     FieldList list;
     target.Reflect(list);
-    nlohmann::json out = nlohmann::json::object();
-    for (auto& e : list.entries) out[e.name] = e.ops->Write(e.field);
+    WriteFieldList(list, out);
+}
+/// The fields as a JSON object (where the JSON library is included).
+template <class T, class Json = nlohmann::json>
+Json WriteFields(T& target) {
+    Json out;
+    WriteFields(target, out);
     return out;
 }
 
 // ----- traits -----
+// Each FieldTraits<T> reads a value (failing through the context with what was expected), copies it
+// for Instantiate and writes it. The JSON work is in the non-template helpers below.
 
 namespace detail {
 template <class T, class = void> struct HasReflect : std::false_type {};
@@ -171,78 +192,67 @@ struct PathScope {
     ~PathScope() { ctx.path.pop_back(); }
 };
 
-// Whether the JSON integer `v` has a value of T (a value beyond it would wrap on conversion).
-template <class T>
-bool FitsInteger(const nlohmann::json& v) {
-    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max());
-    const std::int64_t s = v.get<std::int64_t>();
-    if constexpr (std::is_signed_v<T>) {
-        return s >= static_cast<std::int64_t>(std::numeric_limits<T>::min()) &&
-               s <= static_cast<std::int64_t>(std::numeric_limits<T>::max());
-    } else {
-        return s >= 0 && static_cast<std::uint64_t>(s) <= static_cast<std::uint64_t>(std::numeric_limits<T>::max());
-    }
-}
+/// Integers and floating-point numbers of every width (instantiated in Field.cpp for the
+/// standard types): out-of-range values fail rather than wrap.
+template <class T> void ReadNumber(T& f, const nlohmann::json& v, ReadContext& ctx);
+template <class T> void WriteNumber(const T& f, nlohmann::json& out);
 
-// Whether the JSON number `v` is finite as a T (a double beyond a float has no float value).
-template <class T>
-bool FitsFloat(const nlohmann::json& v) {
-    const double d = v.get<double>();
-    return std::isfinite(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max());
-}
+/// An enumeration's value: `asInt` when `v` is an integer that fits an int, else `asName` when
+/// it is a string; false for anything else.
+bool ReadEnumValue(const nlohmann::json& v, int& asInt, const std::string*& asName);
+void WriteString(const std::string& text, nlohmann::json& out);
+void WriteInt(int value, nlohmann::json& out);
+void WriteNull(nlohmann::json& out);
+bool IsNull(const nlohmann::json& v);
+
+/// The array's length; fails through `ctx` when `v` is not an array.
+std::size_t ReadArraySize(const nlohmann::json& v, ReadContext& ctx);
+const nlohmann::json& ArrayElement(const nlohmann::json& v, std::size_t i);
+void WriteEmptyArray(nlohmann::json& out);
+/// Appends a null element to the array `out` and returns it.
+nlohmann::json& AppendElement(nlohmann::json& out);
+
+/// A resource path; null when `v` is null; fails through `ctx` when it is not a string.
+const std::string* ReadResourcePath(const nlohmann::json& v, ReadContext& ctx);
+
+/// Reads an object/component reference: {"ref": "a/b"} (in-tree), "Templates/X" (a template), null.
+void ReadObjectRef(const nlohmann::json& v, ReadContext& ctx, const std::string& wanted,
+                   std::function<bool(SceneObject*)> assign);
+std::string RefPathText(const Object* target);
 }  // namespace detail
 
 template <>
 struct FieldTraits<bool> {
-    static void Read(bool& f, const nlohmann::json& v, ReadContext& ctx) {
-        if (!v.is_boolean()) ctx.Fail("expected true or false");
-        f = v.get<bool>();
-    }
+    static void Read(bool& f, const nlohmann::json& v, ReadContext& ctx);
     static void Copy(bool& d, const bool& s, const CopyContext&) { d = s; }
-    static nlohmann::json Write(const bool& f) { return f; }
+    static void Write(const bool& f, nlohmann::json& out);
 };
 
 template <class T>
-struct FieldTraits<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
-    static void Read(T& f, const nlohmann::json& v, ReadContext& ctx) {
-        if (!v.is_number_integer()) ctx.Fail("expected an integer");
-        if (!detail::FitsInteger<T>(v)) ctx.Fail("expected an integer, " + v.dump() + " is out of range");
-        f = v.get<T>();
-    }
+struct FieldTraits<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
+    static void Read(T& f, const nlohmann::json& v, ReadContext& ctx) { detail::ReadNumber(f, v, ctx); }
     static void Copy(T& d, const T& s, const CopyContext&) { d = s; }
-    static nlohmann::json Write(const T& f) { return f; }
-};
-
-template <class T>
-struct FieldTraits<T, std::enable_if_t<std::is_floating_point_v<T>>> {
-    static void Read(T& f, const nlohmann::json& v, ReadContext& ctx) {
-        if (!v.is_number()) ctx.Fail("expected a number");
-        if (!detail::FitsFloat<T>(v)) ctx.Fail("expected a number, " + v.dump() + " is out of range");
-        f = v.get<T>();
-    }
-    static void Copy(T& d, const T& s, const CopyContext&) { d = s; }
-    static nlohmann::json Write(const T& f) { return f; }
+    static void Write(const T& f, nlohmann::json& out) { detail::WriteNumber(f, out); }
 };
 
 template <>
 struct FieldTraits<std::string> {
-    static void Read(std::string& f, const nlohmann::json& v, ReadContext& ctx) {
-        if (!v.is_string()) ctx.Fail("expected a string");
-        f = v.get<std::string>();
-    }
+    static void Read(std::string& f, const nlohmann::json& v, ReadContext& ctx);
     static void Copy(std::string& d, const std::string& s, const CopyContext&) { d = s; }
-    static nlohmann::json Write(const std::string& f) { return f; }
+    static void Write(const std::string& f, nlohmann::json& out) { detail::WriteString(f, out); }
 };
 
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
     static void Read(E& f, const nlohmann::json& v, ReadContext& ctx) {
-        if (v.is_number_integer() && detail::FitsInteger<int>(v)) {
-            f = static_cast<E>(v.get<int>());
-            return;
-        }
-        if (v.is_string()) {
-            if (auto e = EnumFromName<E>(v.get<std::string>())) {
+        int asInt = 0;
+        const std::string* asName = nullptr;
+        if (detail::ReadEnumValue(v, asInt, asName)) {
+            if (!asName) {
+                f = static_cast<E>(asInt);
+                return;
+            }
+            if (auto e = EnumFromName<E>(*asName)) {
                 f = *e;
                 return;
             }
@@ -252,90 +262,56 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
         ctx.Fail("expected one of " + (names.empty() ? std::string("the enumeration's integers") : names));
     }
     static void Copy(E& d, const E& s, const CopyContext&) { d = s; }
-    static nlohmann::json Write(const E& f) {
+    static void Write(const E& f, nlohmann::json& out) {
         std::string n = EnumName(f);
-        if (!n.empty()) return n;
-        return static_cast<int>(f);
-    }
-};
-
-template <int N>
-struct VectorTraits {
-    template <class V>
-    static void Read(V& f, const nlohmann::json& v, ReadContext& ctx) {
-        if (!v.is_array() || v.size() != N) ctx.Fail("expected an array of " + std::to_string(N) + " numbers");
-        for (int i = 0; i < N; ++i) {
-            if (!v[i].is_number()) ctx.Fail("expected an array of " + std::to_string(N) + " numbers");
-            if (!detail::FitsFloat<float>(v[i])) {
-                detail::PathScope element(ctx, std::to_string(i));
-                ctx.Fail("expected a number, " + v[i].dump() + " is out of range");
-            }
-            f[i] = v[i].get<float>();
-        }
-    }
-    template <class V>
-    static nlohmann::json Write(const V& f) {
-        nlohmann::json a = nlohmann::json::array();
-        for (int i = 0; i < N; ++i) a.push_back(f[i]);
-        return a;
+        if (!n.empty())
+            detail::WriteString(n, out);
+        else
+            detail::WriteInt(static_cast<int>(f), out);
     }
 };
 
 template <>
 struct FieldTraits<Vector2> {
-    static void Read(Vector2& f, const nlohmann::json& v, ReadContext& ctx) { VectorTraits<2>::Read(f, v, ctx); }
+    static void Read(Vector2& f, const nlohmann::json& v, ReadContext& ctx);
     static void Copy(Vector2& d, const Vector2& s, const CopyContext&) { d = s; }
-    static nlohmann::json Write(const Vector2& f) { return VectorTraits<2>::Write(f); }
+    static void Write(const Vector2& f, nlohmann::json& out);
 };
 template <>
 struct FieldTraits<Vector3> {
-    static void Read(Vector3& f, const nlohmann::json& v, ReadContext& ctx) { VectorTraits<3>::Read(f, v, ctx); }
+    static void Read(Vector3& f, const nlohmann::json& v, ReadContext& ctx);
     static void Copy(Vector3& d, const Vector3& s, const CopyContext&) { d = s; }
-    static nlohmann::json Write(const Vector3& f) { return VectorTraits<3>::Write(f); }
+    static void Write(const Vector3& f, nlohmann::json& out);
 };
 template <>
 struct FieldTraits<Vector4> {
-    static void Read(Vector4& f, const nlohmann::json& v, ReadContext& ctx) { VectorTraits<4>::Read(f, v, ctx); }
+    static void Read(Vector4& f, const nlohmann::json& v, ReadContext& ctx);
     static void Copy(Vector4& d, const Vector4& s, const CopyContext&) { d = s; }
-    static nlohmann::json Write(const Vector4& f) { return VectorTraits<4>::Write(f); }
+    static void Write(const Vector4& f, nlohmann::json& out);
 };
 
 /// Rotations read as Euler angles [x, y, z] (degrees) or a quaternion [x, y, z, w].
 template <>
 struct FieldTraits<Quaternion> {
-    static void Read(Quaternion& f, const nlohmann::json& v, ReadContext& ctx) {
-        if (v.is_array() && v.size() == 3) {
-            Vector3 e;
-            VectorTraits<3>::Read(e, v, ctx);
-            f = Math::Euler(e);
-            return;
-        }
-        if (v.is_array() && v.size() == 4) {
-            Vector4 q;
-            VectorTraits<4>::Read(q, v, ctx);
-            f = Quaternion(q.w, q.x, q.y, q.z);
-            return;
-        }
-        ctx.Fail("expected Euler angles [x, y, z] or a quaternion [x, y, z, w]");
-    }
+    static void Read(Quaternion& f, const nlohmann::json& v, ReadContext& ctx);
     static void Copy(Quaternion& d, const Quaternion& s, const CopyContext&) { d = s; }
-    static nlohmann::json Write(const Quaternion& f) { return nlohmann::json::array({f.x, f.y, f.z, f.w}); }
+    static void Write(const Quaternion& f, nlohmann::json& out);
 };
 
 template <class T>
 struct FieldTraits<std::vector<T>> {
     static void Read(std::vector<T>& f, const nlohmann::json& v, ReadContext& ctx) {
-        if (!v.is_array()) ctx.Fail("expected an array");
+        const std::size_t size = detail::ReadArraySize(v, ctx);
         f.clear();
-        f.resize(v.size());
-        for (std::size_t i = 0; i < v.size(); ++i) {
+        f.resize(size);
+        for (std::size_t i = 0; i < size; ++i) {
             detail::PathScope scope(ctx, std::to_string(i));
             if constexpr (std::is_same_v<T, bool>) {
                 bool b = false;
-                FieldTraits<bool>::Read(b, v[i], ctx);
+                FieldTraits<bool>::Read(b, detail::ArrayElement(v, i), ctx);
                 f[i] = b;
             } else {
-                FieldTraits<T>::Read(f[i], v[i], ctx);
+                FieldTraits<T>::Read(f[i], detail::ArrayElement(v, i), ctx);
             }
         }
     }
@@ -350,25 +326,17 @@ struct FieldTraits<std::vector<T>> {
             }
         }
     }
-    static nlohmann::json Write(const std::vector<T>& f) {
-        nlohmann::json a = nlohmann::json::array();
+    static void Write(const std::vector<T>& f, nlohmann::json& out) {
+        detail::WriteEmptyArray(out);
         for (std::size_t i = 0; i < f.size(); ++i) {
             if constexpr (std::is_same_v<T, bool>) {
-                a.push_back(static_cast<bool>(f[i]));
+                FieldTraits<bool>::Write(static_cast<bool>(f[i]), detail::AppendElement(out));
             } else {
-                a.push_back(FieldTraits<T>::Write(f[i]));
+                FieldTraits<T>::Write(f[i], detail::AppendElement(out));
             }
         }
-        return a;
     }
 };
-
-namespace detail {
-/// Reads an object/component reference: {"ref": "a/b"} (in-tree), "Templates/X" (a template), null.
-void ReadObjectRef(const nlohmann::json& v, ReadContext& ctx, const std::string& wanted,
-                   std::function<bool(SceneObject*)> assign);
-std::string RefPathText(const Object* target);
-}  // namespace detail
 
 /// Something a reference field can point at.
 template <class T> struct RefTarget;
@@ -401,7 +369,7 @@ struct FieldTraits<Ref<T>> {
             d = s;
         }
     }
-    static nlohmann::json Write(const Ref<T>& f) { return detail::RefPathText(f.get()); }
+    static void Write(const Ref<T>& f, nlohmann::json& out) { detail::WriteString(detail::RefPathText(f.get()), out); }
     static std::string TypeLabel();
 };
 
@@ -410,20 +378,20 @@ template <class T>
 struct FieldTraits<std::shared_ptr<T>> {
     static void Read(std::shared_ptr<T>& f, const nlohmann::json& v, ReadContext& ctx) {
         if constexpr (std::is_base_of_v<Asset, T>) {
-            if (v.is_null()) {
+            const std::string* path = detail::ReadResourcePath(v, ctx);
+            if (!path) {
                 f.reset();
                 return;
             }
-            if (!v.is_string()) ctx.Fail("expected a resource path");
-            if (!ctx.assets) ctx.Fail("no resource system to load \"" + v.get<std::string>() + "\"");
+            if (!ctx.assets) ctx.Fail("no resource system to load \"" + *path + "\"");
             std::string error;
-            auto asset = ctx.assets->LoadAsset(typeid(T), v.get<std::string>(), error);
+            auto asset = ctx.assets->LoadAsset(typeid(T), *path, error);
             auto typed = std::dynamic_pointer_cast<T>(asset);
             if (!typed) ctx.Fail(error.empty() ? "expected a resource path of the right kind" : error);
             f = typed;
         } else {
             static_assert(detail::HasReflect<T>::value, "shared field type must be an asset or have Reflect");
-            if (v.is_null()) {
+            if (detail::IsNull(v)) {
                 f.reset();
                 return;
             }
@@ -443,12 +411,13 @@ struct FieldTraits<std::shared_ptr<T>> {
             CopyFields(*d, const_cast<T&>(*s), ctx);
         }
     }
-    static nlohmann::json Write(const std::shared_ptr<T>& f) {
-        if (!f) return nullptr;
-        if constexpr (std::is_base_of_v<Asset, T>) {
-            return f->resourcePath.empty() ? nlohmann::json(f->name) : nlohmann::json(f->resourcePath);
+    static void Write(const std::shared_ptr<T>& f, nlohmann::json& out) {
+        if (!f) {
+            detail::WriteNull(out);
+        } else if constexpr (std::is_base_of_v<Asset, T>) {
+            detail::WriteString(f->resourcePath.empty() ? f->name : f->resourcePath, out);
         } else {
-            return WriteFields(*f);
+            WriteFields(*f, out);
         }
     }
 };
@@ -458,25 +427,8 @@ template <class T>
 struct FieldTraits<T, std::enable_if_t<detail::HasReflect<T>::value && !std::is_base_of_v<Object, T>>> {
     static void Read(T& f, const nlohmann::json& v, ReadContext& ctx) { ReadFields(f, v, ctx); }
     static void Copy(T& d, const T& s, const CopyContext& ctx) { CopyFields(d, const_cast<T&>(s), ctx); }
-    static nlohmann::json Write(const T& f) { return WriteFields(const_cast<T&>(f)); }
+    static void Write(const T& f, nlohmann::json& out) { WriteFields(const_cast<T&>(f), out); }
 };
-
-template <class T>
-void ReadFields(T& target, const nlohmann::json& object, ReadContext& ctx, std::initializer_list<const char*> skipKeys) {
-    if (!object.is_object()) ctx.Fail("expected an object");
-    FieldList list;
-    target.Reflect(list);
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        bool skip = false;
-        for (const char* k : skipKeys)
-            if (it.key() == k) skip = true;
-        if (skip) continue;
-        detail::PathScope scope(ctx, it.key());
-        const FieldList::Entry* e = list.Find(it.key());
-        if (!e) ctx.Fail("unknown field");
-        e->ops->Read(e->field, it.value(), ctx);
-    }
-}
 
 }  // namespace engine
 

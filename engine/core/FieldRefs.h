@@ -22,7 +22,7 @@ std::string FieldTraits<Ref<T>>::TypeLabel() {
     if constexpr (std::is_same_v<T, SceneObject>) {
         return "object";
     } else {
-        return TypeRegistry::NameOf(typeid(T));
+        return TypeRegistry::Shared().NameOf(typeid(T));
     }
 }
 

@@ -72,8 +72,8 @@ std::unique_ptr<SceneObject> Scene::CloneNode(const SceneObject& src, Scene* sce
     pairs.emplace_back(src.transform_, dst->transform_);
     for (std::size_t i = 1; i < src.components_.size(); ++i) {
         const Component& c = *src.components_[i];
-        const TypeRegistry::ComponentType* type = TypeRegistry::Find(typeid(c));
-        if (!type) throw std::logic_error("component type " + TypeRegistry::NameOf(typeid(c)) + " is not registered");
+        const TypeRegistry::ComponentType* type = TypeRegistry::Shared().Find(typeid(c));
+        if (!type) throw std::logic_error("component type " + TypeRegistry::Shared().NameOf(typeid(c)) + " is not registered");
         std::unique_ptr<Component> copy = type->create();
         copy->object_ = dst.get();
         copy->enabled_ = c.enabled_;
@@ -592,10 +592,10 @@ void Scene::ApplyDestroys() {
         for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
             if (!(*it)->keepAcrossLoads_) unkept.push_back(it->get());
         DestroyTrees(unkept);
-        if (!sceneLoader)
+        if (!sceneLoader_)
             Log::Error("LoadScene: no scene loader is installed");
         else
-            sceneLoader(*this, path);
+            sceneLoader_(*this, path);
     }
     MergePending();
 }

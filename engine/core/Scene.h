@@ -68,8 +68,10 @@ public:
     void KeepAcrossSceneLoads(SceneObject& object);
     /// At the end of this frame: destroys every tree not kept and loads the scene at `path`.
     void LoadScene(const std::string& path);
-    /// Loads a scene into this one (installed by the resource system). Returns false on error.
-    static inline std::function<bool(Scene&, const std::string&)> sceneLoader;
+    using SceneLoader = std::function<bool(Scene&, const std::string&)>;
+    /// How LoadScene builds a scene file's objects into this scene (the app installs the
+    /// resource system's); the loader returns false on error.
+    void SetSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
 
     const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
     /// Object by path of names from a top-level object ("HUD/TryAgainPage/Retry").
@@ -197,6 +199,7 @@ private:
     std::vector<Ref<Component>> pendingDestroyComponents_;
     std::unordered_map<std::type_index, std::uint8_t> unusedHooks_;
     std::string pendingLoad_;
+    SceneLoader sceneLoader_;
     bool loadRequested_ = false;
     int iterating_ = 0;
     bool tearingDown_ = false;

@@ -2,6 +2,8 @@
 
 #include "engine/core/Time.h"
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 namespace {
 Trace::Sink& TraceSink() {

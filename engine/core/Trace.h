@@ -1,7 +1,7 @@
 #pragma once
 // The run's trace: one JSON object per event, stamped with the frame and the game time.
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 

@@ -2,13 +2,10 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/Scene.h"
-#include "engine/core/TypeRegistry.h"
 
 #include <glm/gtc/matrix_inverse.hpp>
 
 namespace engine {
-
-CONTORT_COMPONENT(Transform);
 
 Transform* Transform::parent() const {
     SceneObject* p = sceneObject().parent();

@@ -5,40 +5,44 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
-#include <map>
-#include <unordered_map>
 
 namespace engine {
-namespace {
-struct Registry {
-    std::map<std::string, TypeRegistry::ComponentType> byName;
-    std::unordered_map<std::type_index, std::string> nameByType;
-};
-Registry& R() {
-    static Registry r;
-    return r;
-}
-}  // namespace
 
-void TypeRegistry::Add(ComponentType type) {
-    auto& r = R();
-    r.nameByType.insert_or_assign(type.type, type.name);
-    r.byName.insert_or_assign(type.name, std::move(type));
+TypeRegistry& TypeRegistry::Shared() {
+    static TypeRegistry shared;
+    return shared;
 }
 
-const TypeRegistry::ComponentType* TypeRegistry::Find(const std::string& name) {
-    auto& r = R();
-    auto it = r.byName.find(name);
-    return it == r.byName.end() ? nullptr : &it->second;
+void TypeRegistry::AddComponent(ComponentType type) {
+    nameByType_.insert_or_assign(type.type, type.name);
+    byName_.insert_or_assign(type.name, std::move(type));
 }
 
-const TypeRegistry::ComponentType* TypeRegistry::Find(std::type_index type) {
-    auto& r = R();
-    auto it = r.nameByType.find(type);
-    return it == r.nameByType.end() ? nullptr : Find(it->second);
+void TypeRegistry::Action(const std::string& name, std::function<void()> action) {
+    actions_.insert_or_assign(name, std::move(action));
 }
 
-std::string TypeRegistry::NameOf(std::type_index type) {
+void TypeRegistry::FrameSystem(FramePhase phase, const std::string& name, FrameStep step) {
+    auto& steps = steps_[static_cast<int>(phase)];
+    for (NamedStep& s : steps)
+        if (s.name == name) {
+            s.step = std::move(step);
+            return;
+        }
+    steps.push_back({name, std::move(step)});
+}
+
+const TypeRegistry::ComponentType* TypeRegistry::Find(const std::string& name) const {
+    auto it = byName_.find(name);
+    return it == byName_.end() ? nullptr : &it->second;
+}
+
+const TypeRegistry::ComponentType* TypeRegistry::Find(std::type_index type) const {
+    auto it = nameByType_.find(type);
+    return it == nameByType_.end() ? nullptr : Find(it->second);
+}
+
+std::string TypeRegistry::NameOf(std::type_index type) const {
     if (const ComponentType* t = Find(type)) return t->name;
     int status = 0;
     char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
@@ -47,10 +51,31 @@ std::string TypeRegistry::NameOf(std::type_index type) {
     return out;
 }
 
-std::vector<std::string> TypeRegistry::Names() {
+std::vector<std::string> TypeRegistry::Names() const {
     std::vector<std::string> out;
-    for (auto& [name, t] : R().byName) out.push_back(name);
+    for (auto& [name, t] : byName_) out.push_back(name);
     return out;
+}
+
+std::function<void()> TypeRegistry::FindAction(const std::string& name) const {
+    auto it = actions_.find(name);
+    return it == actions_.end() ? std::function<void()>() : it->second;
+}
+
+std::vector<std::string> TypeRegistry::ActionNames() const {
+    std::vector<std::string> out;
+    for (auto& [name, a] : actions_) out.push_back(name);
+    return out;
+}
+
+std::vector<std::string> TypeRegistry::FrameSystemNames(FramePhase phase) const {
+    std::vector<std::string> out;
+    for (const NamedStep& s : steps_[static_cast<int>(phase)]) out.push_back(s.name);
+    return out;
+}
+
+void TypeRegistry::RunFrameSystems(FramePhase phase, Scene& scene) const {
+    for (const NamedStep& s : steps_[static_cast<int>(phase)]) s.step(scene);
 }
 
 }  // namespace engine

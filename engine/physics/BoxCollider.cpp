@@ -1,15 +1,12 @@
 #include "engine/physics/BoxCollider.h"
 
 #include "engine/core/Field.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/ColliderBody.h"
 #include "engine/physics/BulletShapes.h"
 
 #include <algorithm>
 
 namespace engine {
-
-CONTORT_COMPONENT(BoxCollider);
 
 void BoxCollider::Reflect(FieldVisitor& v) {
     Collider::Reflect(v);

@@ -1,13 +1,10 @@
 #include "engine/physics/CapsuleCollider.h"
 
 #include "engine/core/Field.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/ColliderBody.h"
 #include "engine/physics/BulletShapes.h"
 
 namespace engine {
-
-CONTORT_COMPONENT(CapsuleCollider);
 
 void CapsuleCollider::Reflect(FieldVisitor& v) {
     Collider::Reflect(v);

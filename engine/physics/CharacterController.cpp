@@ -4,7 +4,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/BulletShapes.h"
 #include "engine/physics/ColliderBody.h"
 #include "engine/physics/ControllerColliderHit.h"
@@ -14,8 +13,6 @@
 #include <cmath>
 
 namespace engine {
-
-CONTORT_COMPONENT(CharacterController);
 
 namespace {
 

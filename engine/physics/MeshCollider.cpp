@@ -2,7 +2,6 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/SceneObject.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/BulletShapes.h"
 #include "engine/physics/ColliderBody.h"
 #include "engine/render/Mesh.h"
@@ -11,8 +10,6 @@
 #include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 
 namespace engine {
-
-CONTORT_COMPONENT(MeshCollider);
 
 void MeshCollider::Reflect(FieldVisitor& v) {
     Collider::Reflect(v);

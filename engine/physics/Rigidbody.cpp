@@ -2,12 +2,9 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/Scene.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
-
-CONTORT_COMPONENT(Rigidbody);
 
 // Which colliders move depends on where bodies are; the world works it out again lazily.
 void Rigidbody::OnEnable() {

@@ -1,13 +1,10 @@
 #include "engine/physics/SphereCollider.h"
 
 #include "engine/core/Field.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/ColliderBody.h"
 #include "engine/physics/BulletShapes.h"
 
 namespace engine {
-
-CONTORT_COMPONENT(SphereCollider);
 
 void SphereCollider::Reflect(FieldVisitor& v) {
     Collider::Reflect(v);

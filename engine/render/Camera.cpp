@@ -3,7 +3,6 @@
 #include "engine/core/Field.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/RenderWorld.h"
 #include "engine/render/Screen.h"
@@ -14,8 +13,6 @@
 #include <cmath>
 
 namespace engine {
-
-CONTORT_COMPONENT(Camera);
 
 Camera* Camera::main() {
     Scene* scene = Scene::current();

@@ -2,12 +2,9 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/RenderWorld.h"
 
 namespace engine {
-
-CONTORT_COMPONENT(Light);
 
 Vector3 Light::direction() const { return Math::Normalize(transform().forward()); }
 

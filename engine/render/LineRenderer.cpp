@@ -2,13 +2,10 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
 
 namespace engine {
-
-CONTORT_COMPONENT(LineRenderer);
 
 void LineRenderer::SetPositionCount(int count) { positions.resize(static_cast<std::size_t>(std::max(count, 0)), Vector3(0.0f)); }
 

@@ -1,12 +1,9 @@
 #include "engine/render/MeshFilter.h"
 
 #include "engine/core/Field.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/Mesh.h"
 
 namespace engine {
-
-CONTORT_COMPONENT(MeshFilter);
 
 std::shared_ptr<Mesh> MeshFilter::mesh() {
     if (sharedMesh && sharedMesh == own_) return own_;

@@ -1,13 +1,10 @@
 #include "engine/render/MeshRenderer.h"
 
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 
 namespace engine {
-
-CONTORT_COMPONENT(MeshRenderer);
 
 MeshFilter* MeshRenderer::filter() const {
     const SceneObject& object = sceneObject();

@@ -3,15 +3,12 @@
 #include "engine/core/Field.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 namespace engine {
-
-CONTORT_COMPONENT(ParticleSystem);
 
 void ParticleSystem::Play() {
     playing_ = true;

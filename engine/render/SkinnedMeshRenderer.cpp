@@ -3,13 +3,10 @@
 #include "engine/core/Field.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Skeleton.h"
 
 namespace engine {
-
-CONTORT_COMPONENT(SkinnedMeshRenderer);
 
 std::vector<Matrix4x4> SkinnedMeshRenderer::BoneMatrices() const {
     std::vector<Matrix4x4> out;

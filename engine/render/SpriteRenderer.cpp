@@ -2,14 +2,11 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/Sprite.h"
 
 #include <utility>
 
 namespace engine {
-
-CONTORT_COMPONENT(SpriteRenderer);
 
 std::array<QuadCorner, 4> SpriteRenderer::Quad() const {
     std::array<QuadCorner, 4> q;

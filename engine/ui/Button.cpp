@@ -3,15 +3,12 @@
 #include "engine/core/Field.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Graphic.h"
 
 #include <utility>
 
 namespace engine {
-
-CONTORT_COMPONENT(Button);
 
 Graphic* Button::graphic() const {
     if (targetGraphic) return targetGraphic.get();

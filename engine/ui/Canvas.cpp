@@ -1,7 +1,6 @@
 #include "engine/ui/Canvas.h"
 
 #include "engine/core/Field.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
@@ -13,8 +12,6 @@
 #include <algorithm>
 
 namespace engine {
-
-CONTORT_COMPONENT(Canvas);
 
 float Canvas::ScaleFactor(int width, int height) const {
     if (scaleMode == CanvasScaleMode::ConstantPixelSize) return 1.0f;

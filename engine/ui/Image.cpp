@@ -1,14 +1,11 @@
 #include "engine/ui/Image.h"
 
 #include "engine/core/Field.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/Material.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/UIDrawList.h"
 
 namespace engine {
-
-CONTORT_COMPONENT(Image);
 
 bool Image::OwnIsCurrent() const {
     // A copy goes stale when the shared material is swapped after it was made.

@@ -2,13 +2,10 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/SceneObject.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/Screen.h"
 #include "engine/ui/Canvas.h"
 
 namespace engine {
-
-CONTORT_COMPONENT(RectTransform);
 
 namespace {
 

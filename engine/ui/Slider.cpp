@@ -2,7 +2,6 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/SceneObject.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 
@@ -10,8 +9,6 @@
 #include <cmath>
 
 namespace engine {
-
-CONTORT_COMPONENT(Slider);
 
 float Slider::Constrain(float v) const {
     const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);

@@ -2,7 +2,6 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/Log.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/ui/Font.h"
 #include "engine/render/UIDrawList.h"
 
@@ -10,8 +9,6 @@
 #include <vector>
 
 namespace engine {
-
-CONTORT_COMPONENT(Text);
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
@@ -17,8 +16,6 @@
 #include <cmath>
 
 namespace engine {
-
-CONTORT_COMPONENT(WorldText);
 
 namespace {
 

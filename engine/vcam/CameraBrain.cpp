@@ -4,12 +4,9 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/vcam/VirtualCamera.h"
 
 namespace engine {
-
-CONTORT_COMPONENT(CameraBrain);
 
 void CameraBrain::Reflect(FieldVisitor& v) {
     v("cameraTransform", cameraTransform);

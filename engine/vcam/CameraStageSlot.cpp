@@ -1,5 +1,7 @@
 #include "engine/vcam/CameraStageSlot.h"
 
+#include <nlohmann/json.hpp>
+
 namespace engine {
 
 bool CameraStageSlot::Set(std::unique_ptr<CameraStage> stage) {
@@ -45,11 +47,13 @@ void FieldTraits<CameraStageSlot>::Read(CameraStageSlot& f, const nlohmann::json
     f.Set(std::move(stage));
 }
 
-nlohmann::json FieldTraits<CameraStageSlot>::Write(const CameraStageSlot& f) {
-    if (!f.get()) return nullptr;
-    nlohmann::json out = WriteFields(*f.get());
+void FieldTraits<CameraStageSlot>::Write(const CameraStageSlot& f, nlohmann::json& out) {
+    if (!f.get()) {
+        out = nullptr;
+        return;
+    }
+    WriteFields(*f.get(), out);
     out["kind"] = EnumName(f.get()->kind());
-    return out;
 }
 
 }  // namespace engine

@@ -37,7 +37,7 @@ struct FieldTraits<CameraStageSlot> {
     /// (so a nested template can override one value).
     static void Read(CameraStageSlot& f, const nlohmann::json& v, ReadContext& ctx);
     static void Copy(CameraStageSlot& d, const CameraStageSlot& s, const CopyContext&) { d = s; }
-    static nlohmann::json Write(const CameraStageSlot& f);
+    static void Write(const CameraStageSlot& f, nlohmann::json& out);
 };
 
 }  // namespace engine

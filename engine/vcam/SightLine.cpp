@@ -3,7 +3,6 @@
 #include "engine/core/Field.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/RenderWorld.h"
 #include "engine/render/Renderer.h"
 #include "engine/vcam/CameraBrain.h"
@@ -13,8 +12,6 @@
 #include <cmath>
 
 namespace engine {
-
-CONTORT_COMPONENT(SightLine);
 
 namespace {
 bool Within(const Transform* t, const Transform& root) {

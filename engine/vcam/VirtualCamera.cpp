@@ -4,13 +4,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 
 #include <algorithm>
 
 namespace engine {
-
-CONTORT_COMPONENT(VirtualCamera);
 
 namespace {
 

@@ -8,8 +8,6 @@
 
 #include <glm/geometric.hpp>
 
-CONTORT_COMPONENT(PathFollower);
-
 void PathFollower::OnStart() {
     index = 0;
     if (!pathParent || pathParent->childCount() == 0) {

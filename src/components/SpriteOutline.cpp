@@ -5,8 +5,6 @@
 #include "engine/render/MaterialPropertyBlock.h"
 #include "engine/render/SpriteRenderer.h"
 
-CONTORT_COMPONENT(SpriteOutline);
-
 void SpriteOutline::OnEnable() {
     spriteRenderer = engine::Ref<engine::SpriteRenderer>(GetComponent<engine::SpriteRenderer>());
     if (!spriteRenderer) engine::Log::Error("SpriteOutline: \"" + name() + "\" has no sprite renderer");

@@ -8,14 +8,12 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 
 #include <algorithm>
 #include <cmath>
 
-CONTORT_COMPONENT(ContortAlong);
 
 void ContortAlong::OnCreate() {
     splineStartPosition = transform().localPosition();

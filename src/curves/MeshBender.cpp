@@ -2,7 +2,6 @@
 
 #include "curves/MeshUtility.h"
 #include "engine/core/Log.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/MeshFilter.h"
 
 #include <algorithm>
@@ -12,8 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
-
-CONTORT_COMPONENT(MeshBender);
 
 using engine::Quaternion;
 using engine::Vector2;

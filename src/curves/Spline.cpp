@@ -2,14 +2,11 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/Math.h"
-#include "engine/core/TypeRegistry.h"
 
 #include <cmath>
 #include <stdexcept>
 #include <string>
 #include <utility>
-
-CONTORT_COMPONENT(Spline);
 
 using engine::Vector3;
 namespace Math = engine::Math;

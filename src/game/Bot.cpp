@@ -1,7 +1,6 @@
 #include "game/Bot.h"
 
 #include "curves/ContortAlong.h"
-#include "engine/app/App.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
@@ -50,17 +49,6 @@ public:
         if (engine::Scene* scene = engine::Scene::current()) engine::Button::ClickByPath(*scene, button);
     }
 };
-
-[[maybe_unused]] const bool registered = [] {
-    engine::App::botFactory = [](const engine::AppOptions& options) {
-        std::optional<HumanHand::Pace> human;
-        if (options.human)
-            human = HumanHand::Pace{HumanHand::FramesOf(options.reactionMs), HumanHand::FramesOf(options.decideMs),
-                                    HumanHand::FramesOf(options.pressMs)};
-        return std::unique_ptr<engine::InputSource>(new Bot(human, options.seed));
-    };
-    return true;
-}();
 
 bool HarmAt(engine::Vector3 from, float x, float dz) {
     // Something harmful in the way of the body: its width, at knee, waist and head height (a

@@ -1,10 +1,8 @@
 #include "game/GameManager.h"
 
 #include "engine/analytics/Analytics.h"
-#include "engine/app/App.h"
 #include "engine/assets/Resources.h"
 #include "engine/async/Routine.h"
-#include "engine/core/Actions.h"
 #include "engine/core/Field.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -38,16 +36,9 @@
 #include "ui/HUD.h"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 using Game::State::EndLevelReasonEnum;
-
-CONTORT_COMPONENT(GameManager);
-CONTORT_ACTION("GameManager.ResetLevel", [] {
-    if (GameManager* gm = GameManager::Instance()) gm->ResetLevel();
-});
-CONTORT_ACTION("GameManager.OnMoveToNextLevel", [] {
-    if (GameManager* gm = GameManager::Instance()) gm->OnMoveToNextLevel();
-});
 
 namespace {
 constexpr const char* kLevelNumberKey = "levelNumber";
@@ -79,18 +70,20 @@ void GameManager::OnCreate() {
         engine::Resources::LoadAsset(typeid(LevelConfig), "LevelConfig/" + configName, error);
         engine::Resources::Preload("Levels/" + configName);
     }
-    // What the debug overlay and the end of a headless run show.
-    engine::App::statusText = [] {
-        GameManager* gm = Instance();
-        if (!gm || !gm->stateMachine_) return std::string("no game manager");
-        std::string text = "level " + std::to_string(gm->levelNumber) + ", state " +
-                           Game::State::StateMachine::NameOf(gm->stateMachine_->currentState());
-        if (GameplayBase* section = gm->currentGameplay.get())
-            text += ", section " + std::to_string(section->gameplayId) + " (" + section->typeName() + ")";
-        if (PlayerController* player = gm->playerController.get())
-            text += ", player " + engine::EnumName(player->playerState);
-        return text;
-    };
+    anyCreated_ = true;
+}
+
+std::string GameManager::StatusLine() {
+    if (!anyCreated_) return {};
+    GameManager* gm = Instance();
+    if (!gm || !gm->stateMachine_) return "no game manager";
+    std::string text = "level " + std::to_string(gm->levelNumber) + ", state " +
+                       Game::State::StateMachine::NameOf(gm->stateMachine_->currentState());
+    if (GameplayBase* section = gm->currentGameplay.get())
+        text += ", section " + std::to_string(section->gameplayId) + " (" + section->typeName() + ")";
+    if (PlayerController* player = gm->playerController.get())
+        text += ", player " + engine::EnumName(player->playerState);
+    return text;
 }
 
 void GameManager::OnStart() {

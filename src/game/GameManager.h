@@ -114,6 +114,9 @@ public:
     static constexpr float kFallIntoNothingSeconds = 1.6f;
     engine::SceneObject* CreateLine();
     void DestroyLine(engine::SceneObject& activeLine);
+    /// What the debug overlay and the end of a run show: level, state, section and player state;
+    /// "" while no game manager has been created in this process.
+    static std::string StatusLine();
 
     void OnCreate() override;
     void OnStart() override;
@@ -121,6 +124,7 @@ public:
     void Reflect(engine::FieldVisitor& v) override;
 
 private:
+    static inline bool anyCreated_ = false;
     void OnFireCnfettiCompleted();
     void StartRunnerLevel(const std::string& configName);
     void StartHideNSeekLevel(const std::string& configName);

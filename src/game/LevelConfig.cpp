@@ -1,13 +1,10 @@
 #include "game/LevelConfig.h"
 
-#include "engine/assets/Resources.h"
 #include "engine/core/Field.h"
 #include "engine/render/Texture2D.h"
 #include "sections/GameplayBase.h"
 
 #include <cstdio>
-
-CONTORT_DATA_ASSET(LevelConfig);
 
 void PuzzlePart::Reflect(engine::FieldVisitor& v) {
     v("puzzlePartType", puzzlePartType);

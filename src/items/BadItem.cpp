@@ -1,9 +1,6 @@
 #include "items/BadItem.h"
 
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
-
-CONTORT_COMPONENT(BadItem);
 
 void BadItem::Update() {
     transform().Rotate(engine::Vector3(0.0f, 1.0f, 0.0f), 0.5f, engine::Space::Self);

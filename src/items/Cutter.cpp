@@ -3,12 +3,9 @@
 #include "curves/ContortAlong.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "game/GameManager.h"
 #include "game/Tags.h"
-
-CONTORT_COMPONENT(Cutter);
 
 void Cutter::OnCreate() { alreadyCut = false; }
 

@@ -1,11 +1,8 @@
 #include "items/FrameObstacle.h"
 
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "game/Tags.h"
 #include "player/PlayerController.h"
-
-CONTORT_COMPONENT(FrameObstacle);
 
 bool FrameObstacle::IsPlayer(const engine::Collider& other) {
     return other.CompareTag(Tags::PlayerTag) && other.GetComponent<PlayerController>() != nullptr;

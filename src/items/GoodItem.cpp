@@ -14,8 +14,6 @@
 #include "sections/BentMesh.h"
 #include "ui/Feedback.h"
 
-CONTORT_COMPONENT(GoodItem);
-
 void GoodItem::OnCreate() {
     _renderer = engine::Ref<engine::Renderer>(GetComponent<engine::Renderer>());
     _rotation = transform().rotation();

@@ -3,9 +3,6 @@
 #include "engine/core/Field.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
-
-CONTORT_COMPONENT(Guillotine);
 
 void Guillotine::Update() {
     if (!leftGuillotine) return;

@@ -2,9 +2,6 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
-
-CONTORT_COMPONENT(MeshRotator);
 
 void MeshRotator::OnStart() {
     if (engine::Math::Equal(rotateVector, engine::Vector3(0.0f))) rotateVector = defaultRotateVector;

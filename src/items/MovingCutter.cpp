@@ -4,9 +4,6 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
-
-CONTORT_COMPONENT(MovingCutter);
 
 void MovingCutter::OnCreate() { rightDirection = engine::Random::Range(0, 2) == 1; }
 

@@ -1,11 +1,8 @@
 #include "items/ObstacleCollision.h"
 
 #include "engine/core/SceneObject.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collision.h"
 #include "game/Tags.h"
-
-CONTORT_COMPONENT(ObstacleCollision);
 
 bool ObstacleCollision::IsPlayer(const engine::Collision& collision) {
     return collision.sceneObject && collision.sceneObject->CompareTag(Tags::PlayerTag);

@@ -6,7 +6,6 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/CharacterController.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Mesh.h"
@@ -22,8 +21,6 @@
 
 #include <cmath>
 #include <vector>
-
-CONTORT_COMPONENT(SeekerSight);
 
 namespace {
 

@@ -3,13 +3,10 @@
 #include "engine/async/WaitSeconds.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
-#include "engine/core/TypeRegistry.h"
 
 #include <exception>
 #include <string>
 #include <utility>
-
-CONTORT_COMPONENT(ThreadAdapter);
 
 bool ThreadAdapter::Handle::Exists() const { return channel_ && channel_->exists.load(std::memory_order_acquire); }
 

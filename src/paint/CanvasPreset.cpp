@@ -5,8 +5,6 @@
 #include "engine/render/Texture2D.h"
 #include "paint/MeshCanvas.h"
 
-CONTORT_COMPONENT(CanvasPreset);
-
 void CanvasPreset::Update() {
     SetEnabled(false);
     MeshCanvas* canvas = GetComponent<MeshCanvas>();

@@ -6,8 +6,6 @@
 
 #include <glm/geometric.hpp>
 
-CONTORT_COMPONENT(Line);
-
 void Line::UpdateLine(engine::Vector3 mousePos) {
     if (!_points) {
         _points.emplace();

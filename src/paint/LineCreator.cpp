@@ -7,8 +7,6 @@
 #include "engine/render/Camera.h"
 #include "paint/Line.h"
 
-CONTORT_COMPONENT(LineCreator);
-
 void LineCreator::Update() {
     if (engine::Input::GetPointerButtonDown(0)) {
         if (!LineTemplate) {

@@ -8,8 +8,6 @@
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Texture2D.h"
 
-CONTORT_COMPONENT(MeshCanvas);
-
 std::shared_ptr<engine::Material> MeshCanvas::CurrentMaterial() {
     auto* renderer = GetComponent<engine::MeshRenderer>();
     std::shared_ptr<engine::Material> material = renderer ? renderer->material() : nullptr;

@@ -9,8 +9,6 @@
 #include "engine/render/Texture2D.h"
 #include "paint/PlaneAnim.h"
 
-CONTORT_COMPONENT(PaintSandbox);
-
 void PaintSandbox::OnStart() {
     if (pipCamera && pipScreen) {
         pipTexture_ = std::make_shared<engine::RenderTexture>(pipSize, pipSize);

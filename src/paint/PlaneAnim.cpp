@@ -8,8 +8,6 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture2D.h"
 
-CONTORT_COMPONENT(PlaneAnim);
-
 engine::Renderer* PlaneAnim::ChildRenderer() const {
     engine::Renderer* renderer = childPlaneAnimObject ? childPlaneAnimObject->GetComponent<engine::Renderer>() : nullptr;
     if (!renderer) engine::Log::Error("PlaneAnim: \"" + name() + "\" has no child plane object with a renderer");

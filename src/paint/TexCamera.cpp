@@ -3,8 +3,6 @@
 #include "engine/core/Field.h"
 #include "engine/render/Light.h"
 
-CONTORT_COMPONENT(TexCamera);
-
 void TexCamera::OnPreCull() {
     if (lightSource) lightSource->SetEnabled(false);
 }

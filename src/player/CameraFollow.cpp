@@ -2,9 +2,6 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
-
-CONTORT_COMPONENT(CameraFollow);
 
 void CameraFollow::OnCreate() {
     follow = false;

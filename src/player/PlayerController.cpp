@@ -19,8 +19,6 @@
 
 using Game::State::EndLevelReasonEnum;
 
-CONTORT_COMPONENT(PlayerController);
-
 void PlayerController::OnCreate() {
     startPosition = transform().position();
     startRotation = transform().rotation();

@@ -6,7 +6,6 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "game/GameManager.h"
 #include "game/Tags.h"
@@ -18,8 +17,6 @@
 #include <algorithm>
 
 using Game::State::EndLevelReasonEnum;
-
-CONTORT_COMPONENT(BentGameplay);
 
 void BentGameplay::OnCreate() {
     if (contortionist && startArrow) offset = contortionist->transform().position() - startArrow->position();

@@ -3,12 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
-
-CONTORT_COMPONENT(BentMesh);
 
 void BentMesh::CombineMesh() {
     engine::MeshFilter* own = GetComponent<engine::MeshFilter>();

@@ -4,11 +4,8 @@
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/ui/WorldText.h"
-
-CONTORT_COMPONENT(EndLevelSection);
 
 std::string EndLevelSection::LabelText() const {
     return label.empty() ? "x" + std::to_string(sectionMultiplier()) : label;

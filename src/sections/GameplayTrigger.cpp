@@ -1,12 +1,9 @@
 #include "sections/GameplayTrigger.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "game/GameManager.h"
 #include "game/Tags.h"
-
-CONTORT_COMPONENT(GameplayTrigger);
 
 void GameplayTrigger::OnTriggerEnter(engine::Collider& other) {
     if (!other.CompareTag(Tags::PlayerTag)) return;

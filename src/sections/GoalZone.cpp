@@ -1,7 +1,6 @@
 #include "sections/GoalZone.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "game/GameManager.h"
 #include "game/Tags.h"
@@ -9,8 +8,6 @@
 #include "game/state/StartLevelState.h"
 #include "game/state/StateMachine.h"
 #include "player/PlayerController.h"
-
-CONTORT_COMPONENT(GoalZone);
 
 void GoalZone::OnTriggerEnter(engine::Collider& other) {
     if (!other.CompareTag(Tags::PlayerTag)) return;

@@ -5,8 +5,6 @@
 #include "player/PlayerController.h"
 #include "sections/BentGameplay.h"
 
-CONTORT_COMPONENT(Pool::PoolManager);
-
 namespace Pool {
 
 void PoolManager::OnCreate() {

@@ -2,12 +2,9 @@
 
 #include "engine/core/Field.h"
 #include "engine/core/Log.h"
-#include "engine/core/TypeRegistry.h"
 #include "game/GameManager.h"
 #include "game/state/RunnerState.h"
 #include "player/PlayerController.h"
-
-CONTORT_COMPONENT(RunGameplay);
 
 void RunGameplay::StartGameplay() {
     GameManager* gm = GameManager::Instance();

@@ -3,14 +3,11 @@
 #include "curves/ContortAlong.h"
 #include "engine/core/Field.h"
 #include "engine/core/SceneObject.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 
 #include <algorithm>
 #include <cmath>
-
-CONTORT_COMPONENT(BalanceMeter);
 
 float BalanceMeter::NeedlePosition(float offset) {
     // Both limits lie the same distance from the balance point: 0.905 − 0.81 below it, and the

@@ -3,9 +3,6 @@
 #include "engine/core/Field.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Trace.h"
-#include "engine/core/TypeRegistry.h"
-
-CONTORT_COMPONENT(Confetti);
 
 void Confetti::OnStart() {
     if (confetti) confetti->SetActive(false);

@@ -23,8 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-CONTORT_COMPONENT(HUD);
+#include <nlohmann/json.hpp>
 
 void HUD::OnCreate() {
     Singleton<HUD>::OnCreate();

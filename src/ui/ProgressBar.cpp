@@ -3,11 +3,8 @@
 #include "engine/core/Field.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Slider.h"
-
-CONTORT_COMPONENT(ProgressBar);
 
 void ProgressBar::OnCreate() { slider = engine::Ref<engine::Slider>(GetComponent<engine::Slider>()); }
 

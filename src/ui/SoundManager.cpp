@@ -8,7 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Trace.h"
 
-CONTORT_COMPONENT(SoundManager);
+#include <nlohmann/json.hpp>
 
 void SoundManager::OnCreate() {
     Singleton<SoundManager>::OnCreate();

@@ -3,11 +3,8 @@
 #include "engine/core/Field.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Image.h"
-
-CONTORT_COMPONENT(UISpritesAnimation);
 
 void UISpritesAnimation::OnStart() { image = engine::Ref<engine::Image>(GetComponent<engine::Image>()); }
 

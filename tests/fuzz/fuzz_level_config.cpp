@@ -3,7 +3,9 @@
 #include "FuzzFolder.h"
 
 #include "engine/assets/Resources.h"
+#include "engine/core/CoreTypes.h"
 #include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
 #include "game/LevelConfig.h"
 
 #include <cstddef>
@@ -11,6 +13,9 @@
 #include <fstream>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Only the loader's own sources are built here, so it registers what it reads itself.
+    engine::RegisterCoreTypes(engine::TypeRegistry::Shared());
+    engine::Resources::RegisterDataAsset<LevelConfig>();
     engine::Log::SetStderr(false);
     engine::Resources::SetRoot(FuzzFolder().string());
     std::filesystem::create_directories(FuzzFolder() / "LevelConfig");

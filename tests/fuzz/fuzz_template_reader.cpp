@@ -3,6 +3,7 @@
 #include "FuzzFolder.h"
 
 #include "engine/assets/Resources.h"
+#include "engine/core/CoreTypes.h"
 #include "engine/core/Field.h"
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
@@ -49,11 +50,12 @@ public:
         v("prefab", prefab);
     }
 };
-CONTORT_COMPONENT(Holder);
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    engine::RegisterCoreTypes(engine::TypeRegistry::Shared());
+    engine::TypeRegistry::Shared().Component<Holder>("Holder");
     engine::Log::SetStderr(false);
     engine::Resources::SetRoot(FuzzFolder().string());
     // A template the fuzzed file can nest, and one that nests the fuzzed file back.

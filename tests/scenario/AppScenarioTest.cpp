@@ -6,12 +6,30 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <string>
 #include <sys/wait.h>
 
 TEST(AppScenario, HeadlessRunOfTheMainSceneExitsCleanly) {
     ScenarioRun run;
     EXPECT_EQ(run.Run(30), 0) << run.output;
     EXPECT_NE(run.output.find("ran 30 frames"), std::string::npos) << run.output;
+}
+
+// The closing line carries the wall time of the frames after the first, which the browser
+// build's benchmark compares with the page's: none for a single frame, some for more.
+TEST(AppScenario, HeadlessRunSaysHowLongItsFramesAfterTheFirstTook) {
+    for (int frames : {1, 30}) {
+        ScenarioRun run;
+        ASSERT_EQ(run.Run(frames), 0) << run.output;
+        std::smatch m;
+        const std::regex line("ran " + std::to_string(frames) + " frames \\([^;]* s of game time; ([0-9.e+-]+) ms of wall time after the first\\)");
+        ASSERT_TRUE(std::regex_search(run.output, m, line)) << run.output;
+        const double ms = std::stod(m[1].str());
+        if (frames == 1) EXPECT_EQ(ms, 0.0) << run.output;
+        else EXPECT_GT(ms, 0.0) << run.output;
+        EXPECT_LT(ms, 60000.0) << "timed from somewhere other than the first frame: " << run.output;
+    }
 }
 
 TEST(AppScenario, BadInputScriptLineStopsBeforeTheRun) {

@@ -8,6 +8,7 @@
 #include "engine/core/Transform.h"
 #include "engine/store/Store.h"
 #include "curves/ContortAlong.h"
+#include "game/ContortGame.h"
 #include "game/GameManager.h"
 #include "items/BadItem.h"
 #include "items/Cutter.h"
@@ -29,6 +30,8 @@
 #include <unistd.h>
 
 namespace {
+
+const ContortGame kGame;
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -62,7 +65,7 @@ std::unique_ptr<engine::App> StartGame(const fs::path& script, int levelIndex) {
     options.headless = true;
     options.dataDir = data.string();
     options.input = script.string();
-    auto app = std::make_unique<engine::App>();
+    auto app = std::make_unique<engine::App>(kGame);
     if (app->Init(options) != 0) return nullptr;
     return app;
 }

@@ -184,13 +184,14 @@ async function touch(browser, base) {
   await page.touch("touchStart", [{ x: 360, y, id: 1 }]);
   await page.waitFor("contort.trace.some(e => e.type === 'player' && e.state === 'Running')", "the runner to run", 30000);
   const x0 = await playerX(page);
-  // A short drag, as a player steers around a wall: far or long ones run off the track.
-  for (const x of [380, 400, 420]) await page.touch("touchMove", [{ x, y, id: 1 }]);
+  // A short drag to the left, as a player steers round the first level's first wall (it closes
+  // the right of the track): far or long ones run off the track.
+  for (const x of [340, 320, 300]) await page.touch("touchMove", [{ x, y, id: 1 }]);
   await waitFrames(page, 6);
   await page.touch("touchMove", [{ x: 360, y, id: 1 }]);
   await waitFrames(page, 2);
   const x1 = await playerX(page);
-  check(x1 > x0 + 0.2, "a drag to the right moves the runner to the right", `x ${x0.toFixed(2)} -> ${x1.toFixed(2)}`);
+  check(x1 < x0 - 0.2, "a drag to the left moves the runner to the left", `x ${x0.toFixed(2)} -> ${x1.toFixed(2)}`);
 
   // A second finger, put down and dragged while the first holds still, is ignored.
   await page.touch("touchStart", [{ x: 360, y, id: 1 }, { x: 300, y: 700, id: 2 }]);
@@ -247,21 +248,24 @@ function treeCpuSeconds(root) {
   return ticks / hz;
 }
 
-/// Wall time (ms) and CPU time of it and its threads (s) of one native run of `args`.
+/// Wall time (ms) and CPU time of it and its threads (s) of one native run of `args`, and the
+/// wall time of its frames after the first as the game measured it (ms).
 function nativeTimed(args, name) {
   const dir = path.join(work, name);
   fs.mkdirSync(dir, { recursive: true });
   // The shell's `times` gives the CPU time of the game's process with all its threads. Its own
   // messages are kept for a failure (execFileSync puts them in the error), not printed.
   const start = process.hrtime.bigint();
-  const out = execFileSync("bash", ["-c", '"$@" >/dev/null || exit $?; times', "bash", opt.native, ...args,
+  const out = execFileSync("bash", ["-c", '"$@" || exit $?; times', "bash", opt.native, ...args,
     "--data-dir", dir, "--assets", path.resolve(opt.assets)],
   { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, SDL_AUDIODRIVER: "dummy" }, timeout: 300000 }).toString();
   const wallMs = Number(process.hrtime.bigint() - start) / 1e6;
   const lines = out.trim().split("\n");
   const seconds = (t) => { const m = /(\d+)m([\d.]+)s/.exec(t); return Number(m[1]) * 60 + Number(m[2]); };
   const [user, sys] = lines[lines.length - 1].trim().split(/\s+/).map(seconds);
-  return { wallMs, cpu: user + sys };
+  const ran = /ran (\d+) frames .*; ([\d.e+-]+) ms of wall time after the first/.exec(out);
+  if (!ran) throw new Error(`${name}: the game did not say how long its frames took:\n${out}`);
+  return { wallMs, cpu: user + sys, frames: Number(ran[1]), framesMs: Number(ran[2]) };
 }
 
 /// One page run of `query` to its end: its clock readings, and the browser's CPU time over it.
@@ -271,7 +275,7 @@ async function pageTimed(browser, base, query) {
   await page.navigate(`${base}?${query}`);
   await page.waitFor("contort.finished || contort.failed", query, 600000);
   const cpu = treeCpuSeconds(browser.child.pid) - cpu0;
-  const r = await page.eval("({failed: contort.failed, first: contort.firstFrameMs, last: contort.finishedMs, n: contort.ticks})");
+  const r = await page.eval("({failed: contort.failed, first: contort.firstFrameMs, last: contort.finishedMs, n: contort.ticks, tickMs: contort.tickMs})");
   if (r.failed) throw new Error(`${query}: ${r.failed}`);
   await page.close();
   return { ...r, cpu };
@@ -281,23 +285,45 @@ async function bench(browser, base) {
   // Drawn frames are slow in both software rasterisers: fewer of them, and fewer runs.
   // The bot wins level 1 at frame 789 and the next level starts at 895: 880 frames are the
   // whole of level 1, its end page included.
-  const frames = 880, runs = 5, drawnFrames = 120, drawnRuns = 2;
+  const frames = 880, rounds = Number(opt.rounds || 9), drawnFrames = 120, drawnRuns = 2;
   const best = (xs) => Math.min(...xs);
+  const median = (xs) => { const v = [...xs].sort((p, q) => p - q), h = v.length >> 1; return v.length % 2 ? v[h] : (v[h - 1] + v[h]) / 2; };
   const zlib = require("zlib");
   const gz = (f) => zlib.gzipSync(fs.readFileSync(path.join(opt.site, f)), { level: 9 }).length;
   const t0 = Date.now();
 
-  // The game step: nothing drawn, a fixed step, frames back to back, on both sides. A run's
-  // frames take the time from its first frame to its last (the page) or the time of the whole
-  // run less that of a one-frame run (the native game, whose start-up is the same in both; the
-  // best of each, as a process start varies by more than the frames' differences).
+  // The game step: nothing drawn, a fixed step, frames back to back, on both sides, each side
+  // timing its own frames after the first (start-up) to the end of the last. Rounds of one run
+  // a side, the order turning each round, so that a busy spell of the machine falls on both;
+  // the ratio is taken within each round and the median of the rounds reported.
+  //
+  // The page runs in a browser of its own that compiles the module with the optimising compiler
+  // before it starts. A browser otherwise starts on quickly compiled code and replaces it in the
+  // background within seconds, which a player's page (30 frames a second) has done early in its
+  // first level; frames back to back play the whole level in a third of a second, so most of it
+  // would run on the quick code, and for longer the busier the machine. The page as it starts
+  // is measured too, with no target.
+  const optimised = Browser.launch(path.join(work, "profile-optimised"), ["--js-flags=--no-liftoff --no-wasm-lazy-compilation"]);
   const headless = ["--headless", "--autoplay", "--seed", String(seed)];
-  const webStep = [], nativeFull = [], nativeOne = [];
-  for (let i = 0; i < runs; i++) {
-    const r = await pageTimed(browser, base, `headless=1&autoplay=1&seed=${seed}&frames=${frames}`);
-    webStep.push((r.last - r.first) / (r.n - 1));
-    nativeFull.push(nativeTimed([...headless, "--frames", String(frames)], `step-${i}`).wallMs);
-    nativeOne.push(nativeTimed([...headless, "--frames", "1"], `step-one-${i}`).wallMs);
+  const stepQuery = `headless=1&autoplay=1&seed=${seed}&frames=${frames}`;
+  const webWall = [], webTick = [], native = [], ratio = [], tickRatio = [], startingWall = [];
+  try {
+    for (let i = 0; i < rounds; i++) {
+      let w, n;
+      const webRun = async () => { w = await pageTimed(optimised, base, stepQuery); };
+      const nativeRun = () => { n = nativeTimed([...headless, "--frames", String(frames)], `step-${i}`); };
+      if (i % 2) { nativeRun(); await webRun(); } else { await webRun(); nativeRun(); }
+      if (w.n !== frames || n.frames !== frames) throw new Error(`the step ran ${w.n} frames in the page, ${n.frames} natively (not ${frames})`);
+      webWall.push((w.last - w.first) / (frames - 1));
+      webTick.push(w.tickMs / (frames - 1));
+      native.push(n.framesMs / (frames - 1));
+      ratio.push(webWall[i] / native[i]);
+      tickRatio.push(webTick[i] / native[i]);
+      const started = await pageTimed(browser, base, stepQuery);
+      startingWall.push((started.last - started.first) / (frames - 1));
+    }
+  } finally {
+    await optimised.close();
   }
 
   // The whole frame, drawn at 720x1280 with 4x multisampling by a software rasteriser on both
@@ -318,22 +344,31 @@ async function bench(browser, base) {
       const f = nativeTimed([...scriptArgs, "--frames", String(drawnFrames)], `draw-${i}`);
       const o = nativeTimed([...scriptArgs, "--frames", "1"], `draw-one-${i}`);
       nativeDraw.push((1000 * (f.cpu - o.cpu)) / (drawnFrames - 1));
-      nativeDrawWall.push((f.wallMs - o.wallMs) / (drawnFrames - 1));
+      nativeDrawWall.push(f.framesMs / (drawnFrames - 1));
     }
   }
 
-  const webMs = best(webStep), nativeMs = (best(nativeFull) - best(nativeOne)) / (frames - 1);
   const bundle = gz("contort.wasm") + gz("contort.data") + gz("contort.js");
   const row = (name, value, unit, target) => console.log(`${name.padEnd(40)} ${value.padStart(10)} ${unit.padEnd(6)} ${target}`);
-  console.log(`Run on (${os.cpus().length} X CPU s), ${new Date().toISOString()}: level 1, best of ${runs} runs of ` +
-    `${frames} frames (the step), of ${drawnRuns} runs of ${drawnFrames} frames (drawn)`);
+  const spread = (xs, digits) => `${best(xs).toFixed(digits)}..${Math.max(...xs).toFixed(digits)}`;
+  console.log(`Run on (${os.cpus().length} X CPU s), ${new Date().toISOString()}: level 1, median of ${rounds} rounds of ` +
+    `${frames} frames (the step), best of ${drawnRuns} runs of ${drawnFrames} frames (drawn)`);
   console.log("-".repeat(76));
   console.log(`${"Benchmark".padEnd(40)} ${"Value".padStart(10)} ${"Unit".padEnd(6)} Target`);
   console.log("-".repeat(76));
   const perSecond = (ms) => `${(1000 / ms).toFixed(0)} frames/s`;
-  row("GameStep/web_headless_autoplay", webMs.toFixed(3), "ms", `(wall time per frame: ${perSecond(webMs)})`);
-  row("GameStep/native_headless_autoplay", nativeMs.toFixed(3), "ms", `(${perSecond(nativeMs)})`);
-  row("GameStep/web_over_native", (webMs / nativeMs).toFixed(2), "x", "<= 2.5");
+  row("GameStep/web_headless_autoplay", median(webWall).toFixed(3), "ms",
+    `(wall time per frame: ${perSecond(median(webWall))}; rounds ${spread(webWall, 3)})`);
+  row("GameStep/web_headless_autoplay_in_frame", median(webTick).toFixed(3), "ms", "(inside the frames, the page's turns left out)");
+  row("GameStep/native_headless_autoplay", median(native).toFixed(3), "ms",
+    `(${perSecond(median(native))}; rounds ${spread(native, 3)})`);
+  row("GameStep/web_over_native", median(ratio).toFixed(2), "x", `<= 2.5 (rounds ${spread(ratio, 2)})`);
+  row("GameStep/web_in_frame_over_native", median(tickRatio).toFixed(2), "x", `(rounds ${spread(tickRatio, 2)})`);
+  // Each side's fastest round: the least disturbed by the rest of the machine, on both sides.
+  row("GameStep/web_over_native_fastest_rounds", (best(webWall) / best(native)).toFixed(2), "x", "(each side's fastest round)");
+  row("GameStep/web_as_started_headless_autoplay", median(startingWall).toFixed(3), "ms",
+    `(quick code first, replaced while it runs; rounds ${spread(startingWall, 3)})`);
+  row("GameStep/web_as_started_over_native", (median(startingWall) / median(native)).toFixed(2), "x", "(no target)");
   row("DrawnFrame/web_swiftshader_720x1280_4x", best(webDraw).toFixed(2), "ms", "(CPU time per frame, all threads)");
   if (nativeDraw.length) {
     row("DrawnFrame/native_llvmpipe_720x1280_4x", best(nativeDraw).toFixed(2), "ms", "");

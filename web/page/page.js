@@ -20,7 +20,7 @@
     firstFrameMs: null, // from navigation to the first frame
     finishedMs: null,   // from navigation to the end of the last frame
     ticks: 0,        // frames run
-    tickMs: 0,       // time spent inside those frames
+    tickMs: 0,       // time spent inside those frames, the first (start-up) left out
     storeSaves: 0,   // syncs of the store folder to IndexedDB that succeeded
     storeSaving: false,
     /// World position [x, y, z] of the first object tagged `tag`, or null.
@@ -154,7 +154,7 @@
     contortFrame: (frame, ms) => {
       contort.frame = frame;
       contort.ticks++;
-      contort.tickMs += ms;
+      if (contort.started) contort.tickMs += ms;
       if (!contort.started) {
         contort.started = true;
         contort.firstFrameMs = performance.now();

@@ -8,7 +8,7 @@ namespace engine::Platform {
 bool IsBrowser() { return false; }
 void Prepare() {}
 
-int RunFrames(App& app) { return app.Run(); }
+int RunFrames(std::unique_ptr<App> app) { return app->Run(); }
 
 void StoreWritten() {}
 void TraceLine(const std::string&) {}

@@ -13,6 +13,7 @@
 #include <emscripten/html5.h>
 
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 namespace engine::Platform {
 namespace {
@@ -60,10 +61,12 @@ void Prepare() {
     ThreadPool::SetThreadless(true);
 }
 
-int RunFrames(App& app) {
-    running = &app;
-    // Unwinds main without returning from it, so `app` lives on for the page's frames.
-    emscripten_set_main_loop_arg(Frame, &app, 0, 1);
+int RunFrames(std::unique_ptr<App> app) {
+    // The page's frames own the app from here on; main returns and the runtime stays. (Main is
+    // not unwound by a thrown JavaScript exception: WebAssembly's own exception handling runs
+    // C++ cleanups for those too, which would end the app before its first frame.)
+    running = app.release();
+    emscripten_set_main_loop_arg(Frame, running, 0, 0);
     return 0;
 }
 

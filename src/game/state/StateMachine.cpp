@@ -9,7 +9,7 @@
 namespace Game::State {
 std::string StateMachine::NameOf(const State* state) {
     if (!state) return "";
-    std::string name = engine::TypeRegistry::NameOf(typeid(*state));
+    std::string name = engine::TypeRegistry::Shared().NameOf(typeid(*state));
     std::size_t colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }

@@ -28,7 +28,6 @@ public:
         v("ids", ids);
     }
 };
-CONTORT_COMPONENT(Holder);
 
 class Config : public Asset {
 public:
@@ -39,12 +38,13 @@ public:
         v("label", label);
     }
 };
-CONTORT_DATA_ASSET(Config);
 
 struct AssetsFixture : ::testing::Test {
     fs::path root;
     std::string savedRoot;
     void SetUp() override {
+        TypeRegistry::Shared().Component<Holder>("Holder");
+        Resources::RegisterDataAsset<Config>();
         root = fs::temp_directory_path() / ("contort-assets-" + std::to_string(::getpid()) + "-" +
                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root);

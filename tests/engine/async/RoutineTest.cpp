@@ -84,7 +84,6 @@ public:
         Note("never");
     }
 };
-CONTORT_COMPONENT(AsyncProbe);
 
 Task Sleep(float seconds) { co_await Delay(seconds); }
 
@@ -92,6 +91,7 @@ struct RoutineTest : FrameLoopTest {
     SceneObject* runnerObject = nullptr;
     AsyncProbe* runner = nullptr;
     void SetUp() override {
+        TypeRegistry::Shared().Component<AsyncProbe>("AsyncProbe");
         FrameLoopTest::SetUp();
         runnerObject = &scene->CreateObject("Runner");
         runner = &runnerObject->AddComponent<AsyncProbe>();

@@ -36,7 +36,6 @@ private:
         if (g_calls) g_calls->push_back(label + "." + hook);
     }
 };
-CONTORT_COMPONENT(Recorder);
 
 /// Points at other objects, to check remapping.
 class Linker : public Component {
@@ -52,20 +51,17 @@ public:
         v("number", number);
     }
 };
-CONTORT_COMPONENT(Linker);
 
 class Thrower : public Component {
 public:
     void Update() override { throw std::runtime_error("boom"); }
 };
-CONTORT_COMPONENT(Thrower);
 
 class Counter : public Component {
 public:
     int updates = 0;
     void Update() override { ++updates; }
 };
-CONTORT_COMPONENT(Counter);
 
 class SpawnedRecorder : public Recorder {
 public:
@@ -82,19 +78,25 @@ public:
         sceneObject().scene()->CreateObject("spawned").AddComponent<SpawnedRecorder>();
     }
 };
-CONTORT_COMPONENT(Spawner);
 
 /// Makes a new root "late" (with a SpawnedRecorder) when it is destroyed.
 class RootMaker : public Component {
 public:
     void OnDestroy() override { sceneObject().scene()->CreateObject("late").AddComponent<SpawnedRecorder>(); }
 };
-CONTORT_COMPONENT(RootMaker);
 
 struct HookFixture : ::testing::Test {
     std::vector<std::string> calls;
     Scene scene;
     void SetUp() override {
+        // Instantiate clones only registered component types.
+        auto& types = TypeRegistry::Shared();
+        types.Component<Recorder>("Recorder");
+        types.Component<Linker>("Linker");
+        types.Component<Thrower>("Thrower");
+        types.Component<Counter>("Counter");
+        types.Component<Spawner>("Spawner");
+        types.Component<RootMaker>("RootMaker");
         g_calls = &calls;
         Log::SetStderr(false);
     }
@@ -326,14 +328,12 @@ TEST_F(HookFixture, KeepAcrossSceneLoadsSurvivesLoad) {
     scene.KeepAcrossSceneLoads(kept);
     Ref<SceneObject> gone(scene.CreateObject("gone"));
     Ref<SceneObject> keptRef(kept);
-    auto saved = Scene::sceneLoader;
-    Scene::sceneLoader = [](Scene& s, const std::string&) {
+    scene.SetSceneLoader([](Scene& s, const std::string&) {
         s.CreateObject("loaded");
         return true;
-    };
+    });
     scene.LoadScene("Scenes/Other");
     scene.ApplyDestroys();
-    Scene::sceneLoader = saved;
     EXPECT_TRUE(keptRef);
     EXPECT_FALSE(gone);
     EXPECT_NE(scene.Find("loaded"), nullptr);

@@ -10,9 +10,14 @@
 namespace physics_test {
 namespace {
 
-CONTORT_COMPONENT(ContactLog);
-
-using ControllerTest = PhysicsTest;
+/// The physics scene, with the contact log registered as a component type.
+class ControllerTest : public PhysicsTest {
+protected:
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        TypeRegistry::Shared().Component<ContactLog>("ContactLog");
+    }
+};
 
 TEST_F(ControllerTest, DroppedOntoABoxItEndsGroundedRestingOnTop) {
     Box("Ground", {0, -0.5f, 0}, {10, 1, 10});  // top at y = 0

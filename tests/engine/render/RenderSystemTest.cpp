@@ -34,7 +34,6 @@ private:
         if (g_events) g_events->push_back(name() + "." + hook);
     }
 };
-CONTORT_COMPONENT(CameraHookProbe);
 
 /// Keeps a light off while its camera draws, like the paint surface's texture camera.
 class LightBlocker : public Component {
@@ -47,7 +46,6 @@ public:
         if (light) light->SetEnabled(true);
     }
 };
-CONTORT_COMPONENT(LightBlocker);
 
 class RenderSystemTest : public ::testing::Test {
 protected:
@@ -56,6 +54,8 @@ protected:
     std::vector<std::string> events;
 
     void SetUp() override {
+        TypeRegistry::Shared().Component<CameraHookProbe>("CameraHookProbe");
+        TypeRegistry::Shared().Component<LightBlocker>("LightBlocker");
         backend = &RenderSystem::UseNullBackend();
         g_events = &events;
     }

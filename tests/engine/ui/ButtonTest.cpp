@@ -5,6 +5,8 @@
 #include "engine/input/InputScript.h"
 #include "engine/ui/Text.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace engine;
 using uitest::UIScene;
 
@@ -159,7 +161,7 @@ TEST_F(ButtonTest, WhatCoversAButtonDecidesWhetherItIsHit) {
 
 TEST_F(ButtonTest, ButtonsLoadFromLevelDataWithTheirActionBound) {
     int resets = 0;
-    Actions::Register("ButtonTest.Reset", [&resets] { ++resets; });
+    TypeRegistry::Shared().Action("ButtonTest.Reset", [&resets] { ++resets; });
     nlohmann::json data = nlohmann::json::parse(R"({
         "name": "Menu",
         "components": [{"type": "Canvas", "referenceResolution": [720, 1280]}],

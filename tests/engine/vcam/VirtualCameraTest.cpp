@@ -9,6 +9,7 @@
 #include "engine/vcam/VirtualCamera.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace engine;
 

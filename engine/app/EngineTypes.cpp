@@ -1,22 +1,30 @@
-// Wiring of the subsystems: how each kind of asset file is loaded, and which subsystem steps
-// take part in every frame, each at its place in the frame's order.
+// Everything the engine adds: each subsystem's types and frame steps, and how each kind of asset
+// file is loaded.
 
+#include "engine/app/EngineTypes.h"
+
+#include "engine/anim/AnimTypes.h"
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/assets/ModelTemplate.h"
 #include "engine/assets/Resources.h"
-#include "engine/async/Scheduler.h"
+#include "engine/async/AsyncTypes.h"
 #include "engine/audio/AudioClip.h"
-#include "engine/core/FrameSystems.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/core/CoreTypes.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
-#include "engine/core/Scene.h"
-#include "engine/physics/PhysicsWorld.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "engine/render/GltfLoader.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshPrimitives.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
+#include "engine/ui/UITypes.h"
+#include "engine/vcam/VcamTypes.h"
 
 #include <nlohmann/json.hpp>
 
@@ -81,7 +89,8 @@ std::shared_ptr<Asset> ModelPart(const std::string& file, const std::string& pat
     return nullptr;
 }
 
-const bool registered = [] {
+// Registering a loader again replaces it, so this may run more than once.
+void RegisterAssetLoaders() {
     Resources::RegisterLoader<Material>({".json"}, LoadMaterial);
     Resources::RegisterLoader<Texture2D>({".png"}, LoadTexture, {typeid(Texture)});
     Resources::RegisterLoader<GltfModel>({".gltf", ".glb"}, LoadModel);
@@ -121,14 +130,20 @@ const bool registered = [] {
     Resources::RegisterLoader<AudioClip>({".wav"}, [](const std::string& f, const std::string&, std::string& e) {
         return std::shared_ptr<Asset>(AudioClip::LoadFromFile(f, e));
     });
-    return true;
-}();
+}
 
 }  // namespace
 
-CONTORT_FRAME_SYSTEM(FramePhase::AfterFixedUpdate, [](Scene& scene) {
-    if (auto* world = scene.TryGet<PhysicsWorld>()) world->Step();
-});
-CONTORT_FRAME_SYSTEM(FramePhase::Routines, [](Scene& scene) { scene.Get<Scheduler>().RunDue(); });
+void RegisterEngineTypes(TypeRegistry& types) {
+    RegisterCoreTypes(types);
+    RegisterAsyncTypes(types);
+    RegisterPhysicsTypes(types);
+    RegisterRenderTypes(types);
+    RegisterAnimTypes(types);
+    RegisterAudioTypes(types);
+    RegisterUITypes(types);
+    RegisterVcamTypes(types);
+    RegisterAssetLoaders();
+}
 
 }  // namespace engine

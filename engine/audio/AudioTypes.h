@@ -1,0 +1,10 @@
+#pragma once
+
+namespace engine {
+
+class TypeRegistry;
+
+/// Adds the audio components.
+void RegisterAudioTypes(TypeRegistry& types);
+
+}  // namespace engine
