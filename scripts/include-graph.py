@@ -28,7 +28,7 @@ SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s*<([^>]+)>', re.M)
 # Which subsystems may include each backend's headers (matched on the start of the path).
 BACKENDS = [
     ("SDL2", ("SDL.h", "SDL_", "SDL2/"), {"engine/audio", "engine/input", "engine/render"}),
-    ("OpenGL", ("GL/", "GLES", "emscripten/html5.h"), {"engine/render", "engine/app"}),
+    ("OpenGL", ("GL/", "GLES"), {"engine/render"}),
     ("emscripten", ("emscripten",), {"engine/app", "engine/render"}),
     ("Bullet", ("bt", "BulletCollision/", "LinearMath/", "BulletDynamics/"), {"engine/physics"}),
     ("SQLite", ("sqlite3",), {"engine/store"}),
