@@ -12,7 +12,6 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/CoreTypes.h"
-#include "engine/core/JsonText.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
@@ -34,13 +33,8 @@ namespace engine {
 namespace {
 
 std::shared_ptr<Asset> LoadMaterial(const std::string& file, const std::string& path, std::string& error) {
-    std::string text;
-    if (!Resources::ReadText(file, text)) {
-        error = file + ": cannot be read";
-        return nullptr;
-    }
     nlohmann::json json;
-    if (!JsonText::Parse(text, path + ".json", json, error)) return nullptr;
+    if (!Resources::ReadJson(file, path + ".json", json, error)) return nullptr;
     auto textures = [](const std::string& texturePath) { return Resources::Load<Texture>(texturePath); };
     return Material::FromJson(json, path + ".json", textures, error);
 }

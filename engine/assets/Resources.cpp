@@ -139,13 +139,8 @@ SceneObject* Database::LoadTemplate(const std::string& path, std::string& error)
         error = "no template at \"" + path + "\"";
         return nullptr;
     }
-    std::string text;
-    if (!Resources::ReadText(file, text)) {
-        error = file + ": cannot be read";
-        return nullptr;
-    }
     nlohmann::json json;
-    if (!JsonText::Parse(text, path + ".json", json, error)) return nullptr;
+    if (!Resources::ReadJson(file, path + ".json", json, error)) return nullptr;
     loadingTemplates.push_back(path);
     std::unique_ptr<SceneObject> root;
     try {
@@ -307,19 +302,23 @@ std::string Resources::PartName(const std::string& path) {
     return hash == std::string::npos ? "" : path.substr(hash + 1);
 }
 
-void Resources::RegisterBuiltin(const std::string& path, std::function<std::shared_ptr<Asset>()> make) {
-    Db().builtins[path] = std::move(make);
-}
-
-bool Resources::ReadDataAsset(Asset& asset, const std::string& file, const std::string& path, std::string& error) {
+bool Resources::ReadJson(const std::string& file, const std::string& name, nlohmann::json& out, std::string& error) {
     std::string text;
     if (!ReadText(file, text)) {
         error = file + ": cannot be read";
         return false;
     }
+    return JsonText::Parse(text, name, out, error);
+}
+
+void Resources::RegisterBuiltin(const std::string& path, std::function<std::shared_ptr<Asset>()> make) {
+    Db().builtins[path] = std::move(make);
+}
+
+bool Resources::ReadDataAsset(Asset& asset, const std::string& file, const std::string& path, std::string& error) {
     const std::string name = path + fs::path(file).extension().string();
     nlohmann::json json;
-    if (!JsonText::Parse(text, name, json, error)) return false;
+    if (!ReadJson(file, name, json, error)) return false;
     try {
         ReadContext ctx;
         ctx.file = name;

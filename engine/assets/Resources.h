@@ -3,6 +3,8 @@
 
 #include "engine/core/Asset.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -98,6 +100,9 @@ public:
     static std::string FindFile(const std::string& path, const std::vector<std::string>& extensions);
     /// Whole file as text; false when it cannot be read.
     static bool ReadText(const std::string& file, std::string& out);
+    /// Whole file as one JSON document, its errors named after `name`; false with `error` set
+    /// ("<file>: cannot be read", or the parser's line) when it cannot be had.
+    static bool ReadJson(const std::string& file, const std::string& name, nlohmann::json& out, std::string& error);
 
 private:
     static void ReportError(const std::string& error);
