@@ -188,12 +188,15 @@ async function touch(browser, base) {
   // the right of the track): far or long ones run off the track.
   for (const x of [340, 320, 300]) await page.touch("touchMove", [{ x, y, id: 1 }]);
   await waitFrames(page, 6);
-  await page.touch("touchMove", [{ x: 360, y, id: 1 }]);
+  // Lifted, the runner goes straight on (a finger brought back to where it went down may not
+  // be: the floating stick's centre follows a long drag).
+  await page.touch("touchEnd", []);
   await waitFrames(page, 2);
   const x1 = await playerX(page);
   check(x1 < x0 - 0.2, "a drag to the left moves the runner to the left", `x ${x0.toFixed(2)} -> ${x1.toFixed(2)}`);
 
-  // A second finger, put down and dragged while the first holds still, is ignored.
+  // A second finger, put down and dragged while the first, put down again, holds still where it
+  // went down, is ignored.
   await page.touch("touchStart", [{ x: 360, y, id: 1 }, { x: 300, y: 700, id: 2 }]);
   for (const x of [280, 260, 240, 220]) await page.touch("touchMove", [{ x: 360, y, id: 1 }, { x, y: 700, id: 2 }]);
   await waitFrames(page, 6);
