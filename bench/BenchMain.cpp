@@ -1,6 +1,8 @@
 // The one entry point of contort_bench. Besides the usual table it prints, for each pair of
 // benchmarks measured in the same run, their ratio against the target the game sets for it.
 
+#include "bench/GameBench.h"
+
 #include "engine/async/ThreadPool.h"
 #include "engine/core/TypeRegistry.h"
 #include "game/ContortGame.h"
@@ -100,6 +102,7 @@ private:
 
 int main(int argc, char** argv) {
     RegisterContortTypes(engine::TypeRegistry::Shared());
+    RegisterLevelFrames();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter(benchmark::CreateDefaultDisplayReporter());

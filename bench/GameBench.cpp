@@ -2,6 +2,8 @@
 // a frame of runner play against a frame of bent play (drift, collision objects, the bend of the
 // real contortionist mesh).
 
+#include "bench/GameBench.h"
+
 #include "engine/app/App.h"
 #include "engine/app/AppOptions.h"
 
@@ -160,6 +162,28 @@ void BM_LevelFrames(benchmark::State& state) {
     state.counters["frames"] = static_cast<double>(frames.size());
     state.counters["bot_worst_ms"] = botWorst;
 }
-BENCHMARK(BM_LevelFrames)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// How many levels the shipped list has, as the game reads it at start-up (0 when it does not start).
+int ShippedLevelCount() {
+    const fs::path& data = DataDir();
+    fs::remove_all(data);
+    engine::AppOptions options;
+    options.headless = true;
+    options.dataDir = data.string();
+    auto app = std::make_unique<engine::App>(kGame);
+    if (app->Init(options) != 0) return 0;
+    const GameManager* gm = GameManager::Instance();
+    return gm ? static_cast<int>(gm->levels.size()) : 0;
+}
 
 }  // namespace
+
+void RegisterLevelFrames() {
+    // One benchmark per place in the list, however long the list has grown; a game that does not
+    // start still gets one, which reports why.
+    const int levels = std::max(ShippedLevelCount(), 1);
+    benchmark::RegisterBenchmark("BM_LevelFrames", BM_LevelFrames)
+        ->DenseRange(0, levels - 1)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
