@@ -21,27 +21,29 @@ ctest --output-on-failure -j "$jobs" --timeout 600
 "$here/scripts/fuzz.sh" "${CONTORT_FUZZ_SECONDS:-30}"
 "$here/scripts/asan.sh"
 
+# Steps whose tools may not be installable on a machine: their script exits 3 then, and the step
+# is skipped with a line saying so (false is returned); any other failure ends the run.
+optional_step() {
+  local what="$1" status=0
+  shift
+  "$@" || status=$?
+  if [ "$status" -eq 3 ]; then
+    echo "test.sh: $what: its tools cannot be installed on this machine: skipped"
+    return 1
+  elif [ "$status" -ne 0 ]; then
+    exit "$status"
+  fi
+}
+
 # The browser build, played in headless Chromium (scripts/web.sh installs what it needs).
 cd "$here"
-web_status=0
-"$here/scripts/web.sh" || web_status=$?
-if [ "$web_status" -eq 3 ]; then
-  echo "test.sh: the browser build's tools cannot be installed on this machine: its test is skipped"
-elif [ "$web_status" -ne 0 ]; then
-  exit "$web_status"
-else
+if optional_step "the browser build's test" "$here/scripts/web.sh"; then
   node "$here/tests/web/web_test.js" --site "${CONTORT_WEB_BUILD_DIR:-$here/build-web}/site" \
     --native "$build/contort" --assets "$here/assets"
 fi
 
 # The vector fast paths' bit-exact tests built for WebAssembly (SIMD128), run under node, and for
-# 64-bit ARM (NEON), run under qemu; each skipped where its tools cannot be installed.
+# 64-bit ARM (NEON), run under qemu.
 for target in wasm arm; do
-  target_status=0
-  "$here/scripts/$target-test.sh" || target_status=$?
-  if [ "$target_status" -eq 3 ]; then
-    echo "test.sh: the $target test's tools cannot be installed on this machine: it is skipped"
-  elif [ "$target_status" -ne 0 ]; then
-    exit "$target_status"
-  fi
+  optional_step "the $target test" "$here/scripts/$target-test.sh" || true
 done

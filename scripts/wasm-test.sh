@@ -13,18 +13,8 @@ command -v node >/dev/null 2>&1 || { echo "wasm-test.sh: no node to run the test
 # emscripten's optimiser loads acorn from Debian's node module folder.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
-generator=()
-if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
-# A build folder configured from another source folder (the tests' earlier place) starts afresh.
-if [ -f "$build/CMakeCache.txt" ] &&
-  ! grep -qx "CMAKE_HOME_DIRECTORY:INTERNAL=$here/tests/targets" "$build/CMakeCache.txt"; then
-  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
-fi
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  emcmake cmake -S "$here/tests/targets" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-log="$build/build.log"
-cmake --build "$build" -j "$jobs" >"$log" 2>&1 || { tail -n 40 "$log" >&2; echo "wasm-test.sh: build failed (see $log)" >&2; exit 1; }
+. "$here/scripts/target-tests.sh"
+build_target_tests wasm-test.sh "$build" "$jobs" emcmake cmake
 
 # This emscripten's loader fetches the module where node has fetch; it must read the file instead.
 node_options=()
