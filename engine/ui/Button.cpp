@@ -39,6 +39,8 @@ bool Button::Click() {
 void Button::SetClickObserver(std::function<void(Button& button)> observer) { ClickObserver() = std::move(observer); }
 
 bool Button::ClickByPath(Scene& scene, const std::string& path) {
+    // Reported whether or not it clicks: a recorded run replays to the same log, refusals included.
+    Input::ReportPathClick(path);
     std::string why;
     SceneObject* object = scene.Find(path);
     Button* button = object ? object->GetComponent<Button>() : nullptr;
@@ -56,7 +58,6 @@ bool Button::ClickByPath(Scene& scene, const std::string& path) {
         Log::Error("click \"" + path + "\": no active button there (" + why + ")");
         return false;
     }
-    Input::ReportPathClick(path);
     return button->Click();
 }
 

@@ -35,8 +35,9 @@ public:
     /// Runs onClick when the button is active, enabled and interactable; returns whether it ran.
     bool Click();
     /// Clicks the button of the object at `path` ("HUD/TryAgainPage/Retry"); logs an error and
-    /// returns false when there is no active, enabled, interactable button there. Each click it
-    /// makes is reported to Input (Input::ReportPathClick), where a recorder sees it.
+    /// returns false when there is no active, enabled, interactable button there. Each click it is
+    /// asked for, made or refused, is reported to Input (Input::ReportPathClick), where a recorder
+    /// sees it, so that a recorded run replays to the same log.
     static bool ClickByPath(Scene& scene, const std::string& path);
     /// Called with every button that clicks (by the pointer or by path), before its action, until
     /// replaced; null stops it.

@@ -305,3 +305,29 @@ TEST(GameScenario, ARecordedRunReplaysToTheSameEvents) {
     };
     EXPECT_EQ(withoutLogs(replayed.events), withoutLogs(played.events));
 }
+
+TEST(GameScenario, AHumanLikeRunReplaysToTheSameTraceRefusedClicksIncluded) {
+    // The human model acts on a sight a few frames old, so it sometimes taps the end page's button
+    // again after its first tap has already closed the page: the refusal is logged, and the record
+    // keeps that tap too, so the replay logs it again. Whole traces, logs included, must match.
+    int refusals = 0;
+    for (const char* level : {"2", "9"}) {
+        SCOPED_TRACE(std::string("level ") + level);
+        ScenarioRun played;
+        const std::filesystem::path record = played.dir / "record.ndjson";
+        played.extraArgs = {"--autoplay", "human", "--level", level, "--seed", level, "--record", record.string()};
+        ASSERT_EQ(played.Run(1800), 0) << played.output;
+        std::vector<json> lines;
+        std::ifstream in(record);
+        for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+
+        ScenarioRun replayed;
+        replayed.Script(lines);
+        replayed.extraArgs = {"--level", level, "--seed", level};
+        ASSERT_EQ(replayed.Run(1800), 0) << replayed.output;
+        EXPECT_EQ(replayed.events, played.events);
+        for (const json& e : played.events)
+            if (e["type"] == "log" && e.dump().find("no active button") != std::string::npos) ++refusals;
+    }
+    EXPECT_GT(refusals, 0) << "neither run tapped too early: the case this test is for did not come up";
+}

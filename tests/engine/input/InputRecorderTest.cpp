@@ -1,5 +1,6 @@
 #include "engine/input/InputRecorder.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
@@ -57,6 +58,11 @@ TEST(InputRecorderTest, WritesAScriptThatReadsBackAsWhatWasFed) {
         SceneObject& hud = scene.CreateObject("HUD");
         scene.CreateObject("Next", &hud).AddComponent<Button>();
         ASSERT_TRUE(Button::ClickByPath(scene, "HUD/Next"));
+        // Refused (nothing there), yet part of the run: its replay logs the same refusal.
+        frame(10);
+        Log::SetStderr(false);
+        EXPECT_FALSE(Button::ClickByPath(scene, "HUD/Gone"));
+        Log::SetStderr(true);
     }
     Input::Reset();
     Time::frameCount = 0;
@@ -64,7 +70,7 @@ TEST(InputRecorderTest, WritesAScriptThatReadsBackAsWhatWasFed) {
     auto script = InputScript::Parse(ReadFile(path), path.string(), error);
     ASSERT_TRUE(script) << error;
     const auto& a = script->actions();
-    ASSERT_EQ(a.size(), 5u) << ReadFile(path);
+    ASSERT_EQ(a.size(), 6u) << ReadFile(path);
     using Kind = InputScript::Kind;
     EXPECT_EQ(a[0].kind, Kind::Down);
     EXPECT_EQ(a[0].frame, 3);
@@ -81,6 +87,9 @@ TEST(InputRecorderTest, WritesAScriptThatReadsBackAsWhatWasFed) {
     EXPECT_EQ(a[4].kind, Kind::Click);
     EXPECT_EQ(a[4].frame, 9);
     EXPECT_EQ(a[4].target, "HUD/Next");
+    EXPECT_EQ(a[5].kind, Kind::Click);
+    EXPECT_EQ(a[5].frame, 10);
+    EXPECT_EQ(a[5].target, "HUD/Gone");
 }
 
 TEST(InputRecorderTest, AFileThatCannotBeWrittenIsNamedInTheError) {
