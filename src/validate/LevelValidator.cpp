@@ -334,25 +334,8 @@ void LevelValidator::CheckLevel(int id, const std::string& listPath) {
         return;
     }
     const std::string folder = "Levels/" + name;
-    std::vector<Section> sections;
     bool loadFailed = false;
-    for (const std::string& path : JsonFilesUnder(folder, false)) {
-        std::string why;
-        const SceneObject* root = engine::Resources::LoadTemplate(path, why);
-        if (!root) {
-            LoadProblem(why.empty() ? path + ".json: /: cannot be loaded" : why);
-            loadFailed = true;
-            continue;
-        }
-        Section s;
-        s.file = path + ".json";
-        s.root = root;
-        s.gameplay = root->GetComponent<GameplayBase>();
-        std::string text;
-        if (engine::Resources::ReadText(engine::Resources::FindFile(path, {".json"}), text))
-            s.json = nlohmann::json::parse(text, nullptr, false);
-        sections.push_back(std::move(s));
-    }
+    std::vector<Section> sections = LoadSections(folder, loadFailed);
     const bool anySection = std::any_of(sections.begin(), sections.end(), [](const Section& s) { return s.gameplay; });
     if (!anySection) {
         if (!loadFailed) Problem(configPath + ".json", "/", "its folder " + folder + " has no section");
@@ -371,6 +354,39 @@ void LevelValidator::CheckLevel(int id, const std::string& listPath) {
     }
     if (config->LevelGameplay != Game::Config::LevelGameplayEnum::Runner) return;
 
+    OrderChain(sections);
+    std::vector<Box> boxes;
+    for (std::size_t si = 0; si < sections.size(); ++si) AddBoxes(*sections[si].root, static_cast<int>(si), boxes);
+    CheckReferences(sections);
+    CheckTrack(sections, boxes);
+    CheckObstacleRows(sections, boxes);
+    CheckReach(sections, boxes);
+    CheckEndZoneLanding(sections, boxes);
+}
+
+std::vector<LevelValidator::Section> LevelValidator::LoadSections(const std::string& folder, bool& loadFailed) {
+    std::vector<Section> sections;
+    for (const std::string& path : JsonFilesUnder(folder, false)) {
+        std::string why;
+        const SceneObject* root = engine::Resources::LoadTemplate(path, why);
+        if (!root) {
+            LoadProblem(why.empty() ? path + ".json: /: cannot be loaded" : why);
+            loadFailed = true;
+            continue;
+        }
+        Section s;
+        s.file = path + ".json";
+        s.root = root;
+        s.gameplay = root->GetComponent<GameplayBase>();
+        std::string text;
+        if (engine::Resources::ReadText(engine::Resources::FindFile(path, {".json"}), text))
+            s.json = nlohmann::json::parse(text, nullptr, false);
+        sections.push_back(std::move(s));
+    }
+    return sections;
+}
+
+void LevelValidator::OrderChain(std::vector<Section>& sections) {
     // The chain as the game builds it: sections by gameplayId, then the rest of the folder.
     std::stable_sort(sections.begin(), sections.end(), [](const Section& a, const Section& b) {
         if (!a.gameplay || !b.gameplay) return a.gameplay != nullptr && b.gameplay == nullptr;
@@ -381,79 +397,75 @@ void LevelValidator::CheckLevel(int id, const std::string& listPath) {
         if (sections[i].gameplay && sections[i - 1].gameplay && sections[i].gameplay->gameplayId == sections[i - 1].gameplay->gameplayId)
             Problem(sections[i].file, "/", "gameplayId " + std::to_string(sections[i].gameplay->gameplayId) + " is also " +
                                                sections[i - 1].file + "'s; their order in the chain is left to chance");
-
-    // Every solid or cutting box of the level in world space.
-    std::vector<Box> boxes;
-    for (std::size_t si = 0; si < sections.size(); ++si) {
-        const SceneObject& root = *sections[si].root;
-        // Moving blades are met at any point of their travel: a guillotine's blade is taken at
-        // its lowest, where it blocks most; a moving cutter is marked with its slide.
-        std::map<const SceneObject*, Vector3> lowered;  // blade -> world shift to its lowest
-        for (Guillotine* g : root.GetComponentsInChildren<Guillotine>(true)) {
-            if (!g->leftGuillotine) continue;
-            const engine::Transform& t = g->leftGuillotine->transform();
-            const engine::Transform* parent = t.parent();
-            const Vector3 down(0.0f, Guillotine::min - t.localPosition().y, 0.0f);
-            lowered[g->leftGuillotine.get()] = parent ? Vector3(parent->localToWorldMatrix() * glm::vec4(down, 0.0f)) : down;
-        }
-        std::map<const SceneObject*, float> sliding;
-        for (MovingCutter* m : root.GetComponentsInChildren<MovingCutter>(true))
-            if (m->cutter) sliding[m->cutter.get()] = m->border;
-        auto inside = [](const SceneObject& o, const auto& roots) -> const SceneObject* {
-            for (const SceneObject* p = &o; p; p = p->parent())
-                if (roots.count(p)) return p;
-            return nullptr;
-        };
-        root.ForEachInTree([&](const SceneObject& o) {
-            if (!ActiveInTemplate(o)) return;
-            const SceneObject* blade = inside(o, lowered);
-            const SceneObject* slide = inside(o, sliding);
-            for (engine::BoxCollider* c : o.GetComponents<engine::BoxCollider>()) {
-                Box b;
-                b.object = &o;
-                b.section = static_cast<int>(si);
-                if (slide) b.sweep = sliding[slide];
-                b.lowered = blade != nullptr;
-                const engine::Matrix4x4 m = o.transform().localToWorldMatrix();
-                b.min = Vector3(std::numeric_limits<float>::max());
-                b.max = Vector3(-std::numeric_limits<float>::max());
-                for (int k = 0; k < 8; ++k) {
-                    Vector3 corner = c->center + 0.5f * c->size * Vector3(k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f);
-                    Vector3 w = Vector3(m * glm::vec4(corner, 1.0f));
-                    b.min = glm::min(b.min, w);
-                    b.max = glm::max(b.max, w);
-                }
-                if (blade) b.min += lowered[blade], b.max += lowered[blade];
-                if (c->isTrigger) {
-                    if (!o.GetComponent<Cutter>()) continue;
-                    // A cutter spins about its forward axis: it sweeps the disc round its box.
-                    Vector3 mid = 0.5f * (b.min + b.max), half = 0.5f * (b.max - b.min);
-                    float reach = std::sqrt(half.x * half.x + half.y * half.y);
-                    b.min.x = mid.x - reach, b.max.x = mid.x + reach;
-                    b.min.y = mid.y - reach, b.max.y = mid.y + reach;
-                    b.kind = Box::Kind::Cutter;
-                } else if (o.GetComponent<EndLevelSection>() && o.name.rfind("Section", 0) == 0) {
-                    b.kind = Box::Kind::EndZone;
-                } else if (o.CompareTag(Tags::WallObstacleTag)) {
-                    b.kind = Box::Kind::Blocker;
-                } else if (std::abs(b.max.y) <= runner_.stepOffset) {
-                    // The runner appears 1.7 above the origin, where its capsule stands on y = 0:
-                    // that is the track's surface in every runner level.
-                    b.kind = Box::Kind::Floor;
-                } else {
-                    b.kind = Box::Kind::Blocker;
-                }
-                boxes.push_back(b);
-            }
-        });
-    }
-    CheckReferences(sections);
-    CheckTrack(sections, boxes);
-    CheckObstacleRows(sections, boxes);
-    CheckReach(sections, boxes);
-    CheckEndZoneLanding(sections, boxes);
 }
 
+void LevelValidator::AddBoxes(const SceneObject& root, int section, std::vector<Box>& boxes) const {
+    // Every solid or cutting box of the section in world space. Moving blades are met at any
+    // point of their travel: a guillotine's blade is taken at its lowest, where it blocks most; a
+    // moving cutter is marked with its slide.
+    std::map<const SceneObject*, Vector3> lowered;  // blade -> world shift to its lowest
+    for (Guillotine* g : root.GetComponentsInChildren<Guillotine>(true)) {
+        if (!g->leftGuillotine) continue;
+        const engine::Transform& t = g->leftGuillotine->transform();
+        const engine::Transform* parent = t.parent();
+        const Vector3 down(0.0f, Guillotine::min - t.localPosition().y, 0.0f);
+        lowered[g->leftGuillotine.get()] = parent ? Vector3(parent->localToWorldMatrix() * glm::vec4(down, 0.0f)) : down;
+    }
+    std::map<const SceneObject*, float> sliding;
+    for (MovingCutter* m : root.GetComponentsInChildren<MovingCutter>(true))
+        if (m->cutter) sliding[m->cutter.get()] = m->border;
+    auto inside = [](const SceneObject& o, const auto& roots) -> const SceneObject* {
+        for (const SceneObject* p = &o; p; p = p->parent())
+            if (roots.count(p)) return p;
+        return nullptr;
+    };
+    root.ForEachInTree([&](const SceneObject& o) {
+        if (!ActiveInTemplate(o)) return;
+        const SceneObject* blade = inside(o, lowered);
+        const SceneObject* slide = inside(o, sliding);
+        for (engine::BoxCollider* c : o.GetComponents<engine::BoxCollider>()) {
+            Box b;
+            b.object = &o;
+            b.section = section;
+            if (slide) b.sweep = sliding[slide];
+            b.lowered = blade != nullptr;
+            const engine::Matrix4x4 m = o.transform().localToWorldMatrix();
+            b.min = Vector3(std::numeric_limits<float>::max());
+            b.max = Vector3(-std::numeric_limits<float>::max());
+            for (int k = 0; k < 8; ++k) {
+                Vector3 corner = c->center + 0.5f * c->size * Vector3(k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : -1.0f);
+                Vector3 w = Vector3(m * glm::vec4(corner, 1.0f));
+                b.min = glm::min(b.min, w);
+                b.max = glm::max(b.max, w);
+            }
+            if (blade) b.min += lowered[blade], b.max += lowered[blade];
+            if (c->isTrigger && !o.GetComponent<Cutter>()) continue;
+            Classify(o, c->isTrigger, b);
+            boxes.push_back(b);
+        }
+    });
+}
+
+void LevelValidator::Classify(const SceneObject& o, bool trigger, Box& b) const {
+    if (trigger) {
+        // A cutter spins about its forward axis: it sweeps the disc round its box.
+        Vector3 mid = 0.5f * (b.min + b.max), half = 0.5f * (b.max - b.min);
+        float reach = std::sqrt(half.x * half.x + half.y * half.y);
+        b.min.x = mid.x - reach, b.max.x = mid.x + reach;
+        b.min.y = mid.y - reach, b.max.y = mid.y + reach;
+        b.kind = Box::Kind::Cutter;
+    } else if (o.GetComponent<EndLevelSection>() && o.name.rfind("Section", 0) == 0) {
+        b.kind = Box::Kind::EndZone;
+    } else if (o.CompareTag(Tags::WallObstacleTag)) {
+        b.kind = Box::Kind::Blocker;
+    } else if (std::abs(b.max.y) <= runner_.stepOffset) {
+        // The runner appears 1.7 above the origin, where its capsule stands on y = 0: that is the
+        // track's surface in every runner level.
+        b.kind = Box::Kind::Floor;
+    } else {
+        b.kind = Box::Kind::Blocker;
+    }
+}
 
 namespace {
 

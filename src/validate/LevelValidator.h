@@ -44,6 +44,14 @@ private:
     void CheckScenes();
     void CheckLevels();
     void CheckLevel(int id, const std::string& listPath);
+    /// The sections of a level's folder, in file order; `loadFailed` is set when one cannot be read.
+    std::vector<Section> LoadSections(const std::string& folder, bool& loadFailed);
+    /// Puts the sections in the order the game chains them and reports ties.
+    void OrderChain(std::vector<Section>& sections);
+    /// Appends the world-space boxes of section number `section` (whose tree is `root`).
+    void AddBoxes(const engine::SceneObject& root, int section, std::vector<Box>& boxes) const;
+    /// Sets the kind of box `b` of object `o` (for a trigger, a cutter's: widened to its swept disc).
+    void Classify(const engine::SceneObject& o, bool trigger, Box& b) const;
     void CheckTrack(const std::vector<Section>& sections, const std::vector<Box>& boxes);
     void CheckObstacleRows(const std::vector<Section>& sections, const std::vector<Box>& boxes);
     void CheckReferences(const std::vector<Section>& sections);
