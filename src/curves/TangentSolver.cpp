@@ -249,6 +249,39 @@ void TangentSolver::Share(std::size_t count, const std::vector<Step>& steps, con
     for (std::size_t u = 0; u < vertexCount_; ++u) {
         if (!reached[u]) parts_[owner[u]].faceless.push_back(static_cast<int>(u));
     }
+    // Pairs that go on where the pair before them ended.
+    for (Part& part : parts_) {
+        for (std::size_t s = 1; s < part.steps.size(); ++s) {
+            const Step& before = part.steps[s - 1];
+            Step& step = part.steps[s];
+            const bool pairs = !(before.kind & kLone) && !(step.kind & kLone);
+            if (pairs && step.targets[0] == before.targets[2] && step.targets[1] == before.targets[3] &&
+                !(step.kind & (kFirst | kFirst << 1))) {
+                step.kind |= kChained;
+            }
+        }
+    }
+    // Per part, the steps each vertex waits for (one past its last own target), then for each
+    // mark the most that any vertex below it waits for.
+    for (std::size_t k = 0; k < count; ++k) {
+        Part& part = parts_[k];
+        std::vector<std::uint32_t> waits(part.to - part.from, 0);
+        for (std::size_t s = 0; s < part.steps.size(); ++s) {
+            const Step& step = part.steps[s];
+            const int targets = (step.kind & kLone) ? 3 : 4;
+            for (int t = 0; t < targets; ++t) {
+                const std::size_t u = step.targets[t] / sizeof(Directions);
+                if (u >= part.from && u < part.to) waits[u - part.from] = static_cast<std::uint32_t>(s + 1);
+            }
+        }
+        std::uint32_t most = 0;
+        for (std::size_t u = part.from; u < part.to; ++u) {
+            most = std::max(most, waits[u - part.from]);
+            const std::size_t next = u + 1;
+            if (next < part.to && (next - part.from) % kFinishedSpacing == 0) part.finished.push_back({most, next});
+        }
+        part.finished.push_back({static_cast<std::uint32_t>(part.steps.size()), part.to});
+    }
 }
 
 void TangentSolver::AllowWideVectors(bool allowed) { wideAllowed = allowed; }
@@ -299,9 +332,18 @@ void TangentSolver::RecalculatePart(const Part& part, const Vector3* positions, 
     const std::size_t to = part.to;
     Directions* sum = sums_.data();
     const wide::Kernels& kernels = wide::BestKernels();
+    Vector4* out = tangents_.data();
+    std::size_t i = from;
     if (wide && !mayOverflow) {
-        kernels.accumulate(part.steps.data(), part.steps.size(), part.faceless.data(), part.faceless.size(), positions,
-                           sum);
+        // Each stretch of vertices orthogonalised as soon as its sums are complete, while they
+        // are still in the cache: the same sums, added in the same order.
+        std::size_t done = 0;
+        for (const Part::Finished& mark : part.finished) {
+            kernels.accumulate(part.steps.data() + done, mark.steps - done, part.faceless.data(),
+                               &mark == part.finished.data() ? part.faceless.size() : 0, positions, sum);
+            done = mark.steps;
+            i = kernels.orthogonalise(normals, sum, out, i, mark.vertex, vertexCount_, WriteFallback);
+        }
     } else {
         std::memset(static_cast<void*>(sum + from), 0, (to - from) * sizeof(Directions));
         auto owned = [from, to](int v) { return static_cast<std::size_t>(v) >= from && static_cast<std::size_t>(v) < to; };
@@ -327,12 +369,12 @@ void TangentSolver::RecalculatePart(const Part& part, const Vector3* positions, 
                 simde_mm_store_ps(d.v, simde_mm_add_ps(simde_mm_load_ps(d.v), t));
             }
         }
+        if (wide) i = kernels.orthogonalise(normals, sum, out, from, to, vertexCount_, WriteFallback);
     }
 
     // Each tangent: the direction made perpendicular to the unit normal, with the side of the
-    // other direction in w; the fallback where no direction is usable.
-    Vector4* out = tangents_.data();
-    std::size_t i = wide ? kernels.orthogonalise(normals, sum, out, from, to, vertexCount_, WriteFallback) : from;
+    // other direction in w; the fallback where no direction is usable. What the eight-lane
+    // kernel left, four and then one at a time.
     for (; i + 4 <= to; i += 4) {
         simde__m128 nx = Load3(normals[i]), ny = Load3(normals[i + 1]), nz = Load3(normals[i + 2]),
                     nw = Load3(normals[i + 3]);

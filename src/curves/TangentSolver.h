@@ -64,7 +64,7 @@ private:
     using Directions = wide::Directions;
     static constexpr std::uint32_t kPair = wide::kPair, kLone = wide::kLone, kCareful = wide::kCareful,
                                    kShape = wide::kShape, kFirst = wide::kFirst,
-                                   kFollowing = wide::kFollowing;
+                                   kFollowing = wide::kFollowing, kChained = wide::kChained;
 
     // One thread's share: the sums and tangents of a range of vertices. Its steps and triangles
     // are those, in face order, that touch the range; what they would add to vertices outside
@@ -77,7 +77,17 @@ private:
         std::vector<Step> steps;
         std::vector<std::uint32_t> triangles;  // indices into triangles_; all of them when alone
         std::vector<int> faceless;             // vertices no usable face touches: their sums stay zero
+        // Where the steps have finished vertices: after the first `steps` of them, every vertex
+        // of the part below `vertex` has all its faces summed, and its tangent can be worked out
+        // while its sums are still at hand. The last one is all the steps and `to`.
+        struct Finished {
+            std::uint32_t steps;
+            std::size_t vertex;
+        };
+        std::vector<Finished> finished;
     };
+    // Vertices between two of a part's `finished` marks (a multiple of the eight-lane blocks).
+    static constexpr std::size_t kFinishedSpacing = 16;
     // Splits the steps (in face order, for the whole mesh) and the faces among `count` parts.
     void Share(std::size_t count, const std::vector<Step>& steps, const std::vector<bool>& reached);
     // The faces' sums for one part, and its tangents from them.

@@ -37,8 +37,19 @@ struct alignas(16) StepFace {
 /// its sum is written rather than added to. kFollowing: a pair whose second
 /// face starts at the first one's third corner and goes on to its second (as
 /// the two halves of a quad are listed), so that four reads of positions serve
-/// both.
-enum StepKind : std::uint32_t { kPair = 0, kLone = 1, kCareful = 2, kShape = 3, kFirst = 4, kFollowing = 64 };
+/// both. kChained: a pair whose first two targets are the previous step's last
+/// two (the next quad along a strip) and not first faces, so that their sums are
+/// taken from the registers that step stored rather than read back from memory,
+/// which would put a store and a load on the chain from one step to the next.
+enum StepKind : std::uint32_t {
+    kPair = 0,
+    kLone = 1,
+    kCareful = 2,
+    kShape = 3,
+    kFirst = 4,
+    kFollowing = 64,
+    kChained = 128
+};
 
 /// Consecutive faces that share an edge, taken as one step so that the two
 /// shared corners are read and written once for both, or a lone face. Targets

@@ -203,14 +203,12 @@ inline simde__m256 WideFace(const float *w, float r, simde__m256 pa, simde__m256
 // A vertex's sums are eight floats, u then v. The sum a vertex's first face
 // goes to starts from zero rather than from what the memory holds, as a cleared
 // sum would.
-inline void WideAdd(float *sum, bool first, simde__m256 x) {
-    const simde__m256 start = first ? simde_mm256_setzero_ps() : simde_mm256_load_ps(sum);
-    simde_mm256_store_ps(sum, simde_mm256_add_ps(start, x));
+inline simde__m256 Start(const float *sum, bool first) {
+    return first ? simde_mm256_setzero_ps() : simde_mm256_load_ps(sum);
 }
 
-inline void WideAddBoth(float *sum, bool first, simde__m256 x, simde__m256 y) {
-    const simde__m256 start = first ? simde_mm256_setzero_ps() : simde_mm256_load_ps(sum);
-    simde_mm256_store_ps(sum, simde_mm256_add_ps(simde_mm256_add_ps(start, x), y));
+inline void WideAdd(float *sum, bool first, simde__m256 x) {
+    simde_mm256_store_ps(sum, simde_mm256_add_ps(Start(sum, first), x));
 }
 
 void Accumulate(const Step *steps, std::size_t stepCount, const int *faceless, std::size_t facelessCount,
@@ -221,49 +219,52 @@ void Accumulate(const Step *steps, std::size_t stepCount, const int *faceless, s
     for (std::size_t i = 0; i < facelessCount; ++i) {
         simde_mm256_store_ps(sums[static_cast<std::size_t>(faceless[i])].u, simde_mm256_setzero_ps());
     }
+    // The last two sums a pair stored, for a chained pair after it; a chained first step reads
+    // them from memory.
+    simde__m256 carry2 = simde_mm256_setzero_ps(), carry3 = simde_mm256_setzero_ps();
+    if (stepCount > 0 && (steps[0].kind & kChained)) {
+        carry2 = simde_mm256_load_ps(reinterpret_cast<const float *>(sum + steps[0].targets[0]));
+        carry3 = simde_mm256_load_ps(reinterpret_cast<const float *>(sum + steps[0].targets[1]));
+    }
     for (std::size_t s = 0; s < stepCount; ++s) {
         const Step &step = steps[s];
         const StepFace &f = step.first;
         const StepFace &g = step.second;
         auto to = [&](int k) { return reinterpret_cast<float *>(sum + step.targets[k]); };
         auto first = [&](int k) { return (step.kind & (kFirst << k)) != 0; };
-        switch (step.kind & kShape) {
-            case kPair: {
-                simde__m256 one, two;
-                if (step.kind & kFollowing) {
-                    const simde__m256 pb = WideLoad(at(f.b)), pc = WideLoad(at(f.c));
-                    one = WideFace(f.w, f.r, WideLoad(at(f.a)), pb, pc);
-                    two = WideFace(g.w, g.r, pc, pb, WideLoad(at(g.c)));
-                } else {
-                    one = WideFace(f.w, f.r, WideLoad(at(f.a)), WideLoad(at(f.b)), WideLoad(at(f.c)));
-                    two = WideFace(g.w, g.r, WideLoad(at(g.a)), WideLoad(at(g.b)), WideLoad(at(g.c)));
-                }
-                WideAdd(to(0), first(0), one);
-                WideAddBoth(to(1), first(1), one, two);
-                WideAddBoth(to(2), first(2), one, two);
-                WideAdd(to(3), first(3), two);
-                break;
+        if ((step.kind & kLone) == 0) {
+            simde__m256 one, two;
+            if (step.kind & kCareful) {
+                one = WideFace(f.w, f.r, WideLoadLast(at(f.a)), WideLoadLast(at(f.b)), WideLoadLast(at(f.c)));
+                two = WideFace(g.w, g.r, WideLoadLast(at(g.a)), WideLoadLast(at(g.b)), WideLoadLast(at(g.c)));
+            } else if (step.kind & kFollowing) {
+                const simde__m256 pb = WideLoad(at(f.b)), pc = WideLoad(at(f.c));
+                one = WideFace(f.w, f.r, WideLoad(at(f.a)), pb, pc);
+                two = WideFace(g.w, g.r, pc, pb, WideLoad(at(g.c)));
+            } else {
+                one = WideFace(f.w, f.r, WideLoad(at(f.a)), WideLoad(at(f.b)), WideLoad(at(f.c)));
+                two = WideFace(g.w, g.r, WideLoad(at(g.a)), WideLoad(at(g.b)), WideLoad(at(g.c)));
             }
-            case kPair | kCareful: {
-                const simde__m256 one =
-                    WideFace(f.w, f.r, WideLoadLast(at(f.a)), WideLoadLast(at(f.b)), WideLoadLast(at(f.c)));
-                const simde__m256 two =
-                    WideFace(g.w, g.r, WideLoadLast(at(g.a)), WideLoadLast(at(g.b)), WideLoadLast(at(g.c)));
-                WideAdd(to(0), first(0), one);
-                WideAddBoth(to(1), first(1), one, two);
-                WideAddBoth(to(2), first(2), one, two);
-                WideAdd(to(3), first(3), two);
-                break;
+            simde__m256 s0, s1;
+            if (step.kind & kChained) {
+                s0 = carry2, s1 = carry3;
+            } else {
+                s0 = Start(to(0), first(0)), s1 = Start(to(1), first(1));
             }
-            default: {
-                const bool careful = (step.kind & kCareful) != 0;
-                const simde__m256 one =
-                    careful ? WideFace(f.w, f.r, WideLoadLast(at(f.a)), WideLoadLast(at(f.b)), WideLoadLast(at(f.c)))
-                            : WideFace(f.w, f.r, WideLoad(at(f.a)), WideLoad(at(f.b)), WideLoad(at(f.c)));
-                for (int k = 0; k < 3; ++k) WideAdd(to(k), first(k), one);
-                break;
-            }
+            const simde__m256 s2 = Start(to(2), first(2)), s3 = Start(to(3), first(3));
+            carry2 = simde_mm256_add_ps(simde_mm256_add_ps(s2, one), two);
+            carry3 = simde_mm256_add_ps(s3, two);
+            simde_mm256_store_ps(to(0), simde_mm256_add_ps(s0, one));
+            simde_mm256_store_ps(to(1), simde_mm256_add_ps(simde_mm256_add_ps(s1, one), two));
+            simde_mm256_store_ps(to(2), carry2);
+            simde_mm256_store_ps(to(3), carry3);
+            continue;
         }
+        const bool careful = (step.kind & kCareful) != 0;
+        const simde__m256 one =
+            careful ? WideFace(f.w, f.r, WideLoadLast(at(f.a)), WideLoadLast(at(f.b)), WideLoadLast(at(f.c)))
+                    : WideFace(f.w, f.r, WideLoad(at(f.a)), WideLoad(at(f.b)), WideLoad(at(f.c)));
+        for (int k = 0; k < 3; ++k) WideAdd(to(k), first(k), one);
     }
 }
 

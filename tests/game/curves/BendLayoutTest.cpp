@@ -111,7 +111,12 @@ TEST(BendLayoutTest, BendsExactlyAsGetBent) {
                 SCOPED_TRACE(team ? "team of " + std::to_string(team->size()) : std::string("alone"));
                 // NaN wherever Bend fails to write.
                 std::vector<Vector3> positions(vertices.size(), Vector3(NAN)), normals(vertices.size(), Vector3(NAN));
-                layout.Bend(slots, positions, normals, team, verticesPerPart);
+                PositionBox box;
+                layout.Bend(slots, positions, normals, team, verticesPerPart, &box);
+                const PositionBox whole = PositionBox::Of(positions, 0, positions.size());
+                EXPECT_EQ(box.lo, whole.lo);
+                EXPECT_EQ(box.hi, whole.hi);
+                EXPECT_FALSE(box.nan);
 
                 ASSERT_EQ(positions.size(), vertices.size());
                 ASSERT_EQ(normals.size(), vertices.size());
@@ -122,6 +127,62 @@ TEST(BendLayoutTest, BendsExactlyAsGetBent) {
                         EXPECT_EQ(positions[i][c], expected.position[c]) << "vertex " << i << ", component " << c;
                         EXPECT_EQ(normals[i][c], expected.normal[c]) << "vertex " << i << ", component " << c;
                     }
+                }
+            }
+        }
+    }
+}
+
+TEST(BendLayoutTest, TheBendsBoxIsTheBoxOfWhatItWrote) {
+    // Rings of 1 to 20 vertices bent where they lie: the box Bend finds on the
+    // way, alone and shared, is PositionBox::Of over the bent positions, up to the
+    // sign of a zero, on every path: also where a sample's location is a NaN (the
+    // first ring's, which the box starts from, or a later one), and where the
+    // samples run out before the rings (the rings without one keep what they held).
+    struct Case {
+        const char *what;
+        int nanSlot;  // -1: none
+        std::size_t slots;
+    };
+    const Case cases[] = {{"plain", -1, 20}, {"NaN in the first ring", 0, 20}, {"NaN in a later ring", 13, 20},
+                          {"fewer samples than rings", -1, 15}};
+    for (const Path which : {Path::kNative, Path::kPortable, Path::kFour}) {
+        if (which == Path::kNative && !wide::Avx2Kernels()) continue;
+        const BendPath path(which);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", path " + std::to_string(static_cast<int>(which)));
+            std::mt19937 random(7);
+            std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+            std::vector<MeshVertex> vertices;
+            for (int ring = 0; ring < 20; ++ring) {
+                for (int i = 0; i <= ring; ++i) {
+                    vertices.emplace_back(Vector3(static_cast<float>(ring), 3.0f * unit(random), 3.0f * unit(random)),
+                                          Vector3(unit(random), unit(random), unit(random)));
+                }
+            }
+            BendLayout layout;
+            layout.Build(vertices);
+            std::vector<BendLayout::Slot> slots;
+            for (std::size_t k = 0; k < c.slots; ++k) {
+                Vector3 location(100.0f * unit(random), 100.0f * unit(random), 100.0f * unit(random));
+                if (static_cast<int>(k) == c.nanSlot) location.y = NAN;
+                slots.push_back({Math::AngleAxis(90.0f * unit(random), Vector3(1, 0, 0)),
+                                 Math::Euler(90.0f * unit(random), 90.0f * unit(random), 0), location,
+                                 Vector2(1 + unit(random), 1 + unit(random))});
+            }
+            static engine::WorkTeam three(3);
+            for (engine::WorkTeam *team : {static_cast<engine::WorkTeam *>(nullptr), &three}) {
+                std::vector<Vector3> positions(vertices.size(), Vector3(-500.0f)), normals(vertices.size());
+                PositionBox box;
+                layout.Bend(slots, positions, normals, team, 16, &box);
+                const PositionBox whole = PositionBox::Of(positions, 0, positions.size());
+                EXPECT_EQ(box.nan, whole.nan);
+                for (int k = 0; k < 3; ++k) {
+                    // NaN where the box keeps the first position's NaN.
+                    EXPECT_TRUE(box.lo[k] == whole.lo[k] || (std::isnan(box.lo[k]) && std::isnan(whole.lo[k])))
+                        << "lo " << k << ": " << box.lo[k] << " against " << whole.lo[k];
+                    EXPECT_TRUE(box.hi[k] == whole.hi[k] || (std::isnan(box.hi[k]) && std::isnan(whole.hi[k])))
+                        << "hi " << k << ": " << box.hi[k] << " against " << whole.hi[k];
                 }
             }
         }
