@@ -304,7 +304,22 @@ void Scene::Adopt(SceneObject& root) {
     });
 }
 
-void Scene::Register(Component& c) { pendingRegister_.push_back(&c); }
+void Scene::Register(Component& c) {
+    pendingRegister_.items.push_back(&c);
+    c.listed_ |= kWaitingBit;
+    ++pendingRegister_.live;
+}
+
+void Scene::Unlist(Component& c) {
+    // A teardown empties the lists batch by batch without counting.
+    if (!c.listed_ || tearingDown_) return;
+    for (HookList* list : {&fixed_, &update_, &late_, &pendingRegister_})
+        if (c.listed_ & list->bit) {
+            --list->live;
+            ++list->dead;
+        }
+    c.listed_ = 0;
+}
 
 void Scene::SetActive(SceneObject& object, bool active) {
     if (object.activeSelf_ == active) return;
@@ -376,15 +391,22 @@ void Scene::QueueStart(Component& c) {
 // ----- frame -----
 
 void Scene::MergePending() {
-    if (iterating_ || pendingRegister_.empty()) return;
-    for (Component* c : pendingRegister_) {
-        if (!c) continue;
+    if (iterating_ || pendingRegister_.items.empty()) return;
+    for (Component* c : pendingRegister_.items) {
+        if (!c || !(c->listed_ & kWaitingBit)) continue;
+        c->listed_ &= static_cast<std::uint8_t>(~kWaitingBit);
         auto it = unusedHooks_.find(typeid(*c));
         std::uint8_t unused = it == unusedHooks_.end() ? 0 : it->second;
         for (HookList* list : {&fixed_, &update_, &late_})
-            if (!(unused & list->bit)) list->items.push_back(c);
+            if (!(unused & list->bit)) {
+                list->items.push_back(c);
+                c->listed_ |= list->bit;
+                ++list->live;
+            }
     }
-    pendingRegister_.clear();
+    pendingRegister_.items.clear();
+    pendingRegister_.live = 0;
+    pendingRegister_.dead = 0;
 }
 
 template <class Call>
@@ -411,6 +433,10 @@ void Scene::RunList(HookList& list, Call call) {
             if (detail::baseHookCalled) {
                 unusedHooks_[typeid(*c)] |= list.bit;
                 items[i] = nullptr;
+                if (c->listed_ & list.bit) {
+                    c->listed_ &= static_cast<std::uint8_t>(~list.bit);
+                    --list.live;
+                }
             }
         }
     }
@@ -465,18 +491,30 @@ void Scene::Destroy(Component& component) {
 void Scene::ForgetDead() {
     // Components are marked dead before they are forgotten, and forgotten before they are freed, so
     // every entry still in a list points at a live or a just-killed component.
-    auto strip = [&](std::vector<Component*>& v) {
-        if (iterating_) {
+    for (HookList* list : {&fixed_, &update_, &late_, &pendingRegister_}) {
+        if (!list->dead) continue;
+        list->dead = 0;
+        auto& v = list->items;
+        if (!list->live) {
+            // Nothing in it lives: no entry need be read (a list being walked keeps its length).
+            if (iterating_)
+                std::fill(v.begin(), v.end(), nullptr);
+            else
+                v.clear();
+        } else if (iterating_) {
             for (auto& c : v)
                 if (c && !c->alive()) c = nullptr;
         } else {
             std::erase_if(v, [&](Component* c) { return !c || !c->alive(); });
         }
-    };
-    strip(fixed_.items);
-    strip(update_.items);
-    strip(late_.items);
-    strip(pendingRegister_);
+    }
+}
+
+void Scene::ClearHookLists() {
+    for (HookList* list : {&fixed_, &update_, &late_, &pendingRegister_}) {
+        list->items.clear();
+        list->live = list->dead = 0;
+    }
 }
 
 void Scene::DestroyImmediate(SceneObject& object) { DestroyTrees({&object}); }
@@ -486,6 +524,7 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     doomed.reserve(objects.size());
     bool queuedDoomed = false;
     std::vector<SceneObject*> nodes;
+    if (tearingDown_) ClearHookLists();
     for (SceneObject* object : objects) {
         // Already gone with a tree destroyed before it in this batch.
         if (!object->alive()) continue;
@@ -503,25 +542,37 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
                 Component& c = *o->components_[i];
                 if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
             }
+        bool treeQueued = false;
         for (SceneObject* o : nodes) {
             // Destroyed before the end of the frame it was to die at: its pending entry goes.
             if (o->destroyPending_ && o->pendingSlot_ < pendingDestroyObjects_.size() &&
                 pendingDestroyObjects_[o->pendingSlot_] == o)
                 pendingDestroyObjects_[o->pendingSlot_] = nullptr;
             o->MarkDead();
-            for (auto& c : o->components_) c->MarkDead();
-            queuedDoomed |= o->transform_->queued_;
+            for (auto& c : o->components_) {
+                c->MarkDead();
+                Unlist(*c);
+            }
+            // With no transform waiting, none of these is (and its flag lies on a line not touched otherwise).
+            if (!changedTransforms_.empty()) treeQueued |= o->transform_->queued_;
+        }
+        queuedDoomed |= treeQueued;
+        if (tearingDown_ && !treeQueued) {
+            // Nothing reads the hook lists again, so a tree that is last in its list is freed now,
+            // while its memory is still in the caches (a teardown goes newest first: every tree is).
+            auto& list = object->parent_ ? object->parent_->children_ : roots_;
+            if (!list.empty() && list.back().get() == object) {
+                list.pop_back();
+                continue;
+            }
         }
         doomed.push_back(object);
     }
     if (doomed.empty()) return;
-    if (tearingDown_) {
-        // No frame runs again: the hook lists need not be sifted entry by entry.
-        for (HookList* list : {&fixed_, &update_, &late_}) list->items.clear();
-        pendingRegister_.clear();
-    } else {
+    if (tearingDown_)
+        ClearHookLists();  // what the hooks registered meanwhile
+    else
         ForgetDead();
-    }
     if (queuedDoomed) std::erase_if(changedTransforms_, [](Transform* t) { return !t->alive(); });
     // Unlink every doomed tree from the list that holds it (as it stands after the hooks ran), one
     // sweep per list, and free them only then.
@@ -544,9 +595,11 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     std::vector<std::unique_ptr<SceneObject>> owned;
     owned.reserve(doomed.size());
     for (auto& [list, count] : lists) {
+        // A root's parent is already null: writing it again would touch every root once more.
+        const bool top = list == &roots_;
         if (count == list->size()) {
             for (auto& p : *list) {
-                p->parent_ = nullptr;
+                if (!top) p->parent_ = nullptr;
                 owned.push_back(std::move(p));
             }
             list->clear();
@@ -554,10 +607,15 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
         }
         std::erase_if(*list, [&](std::unique_ptr<SceneObject>& p) {
             if (p->alive()) return false;
-            p->parent_ = nullptr;
+            if (!top) p->parent_ = nullptr;
             owned.push_back(std::move(p));
             return true;
         });
+    }
+    // Freed newest-touched first: the trees whose hooks ran last are still in the caches.
+    if (owned.size() == doomed.size()) {
+        for (auto& p : owned) p.release();
+        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;
     }
 }
 
@@ -565,6 +623,7 @@ void Scene::DestroyComponentImmediate(Component& c) {
     Deactivate(c);
     if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
     c.MarkDead();
+    Unlist(c);
     ForgetDead();
     auto& list = c.object_->components_;
     for (auto it = list.begin(); it != list.end(); ++it)
