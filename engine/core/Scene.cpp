@@ -615,7 +615,36 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     // Freed newest-touched first: the trees whose hooks ran last are still in the caches.
     if (owned.size() == doomed.size()) {
         for (auto& p : owned) p.release();
-        for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;
+        // Each tree is a chain of pointers (object, its lists, its components, their tokens, the
+        // child and its own): fetched a step a tree ahead of the next step, so the misses of a few
+        // trees overlap instead of each waiting on the one before.
+        auto fetch = [](const void* p, int lines) {
+            for (int l = 0; l < lines; ++l) __builtin_prefetch(static_cast<const char*>(p) + 64 * l, 1);
+        };
+        auto at = [&](std::size_t k) { return doomed[doomed.size() - 1 - k]; };
+        for (std::size_t k = 0; k < doomed.size(); ++k) {
+            const std::size_t left = doomed.size() - 1 - k;
+            if (left >= 16) fetch(at(k + 16), 3);
+            if (left >= 8) {
+                const SceneObject* o = at(k + 8);
+                fetch(o->components_.data(), 1);
+                fetch(o->children_.data(), 1);
+            }
+            if (left >= 4) {
+                const SceneObject* o = at(k + 4);
+                for (const auto& c : o->components_) fetch(c.get(), 2);
+                for (const auto& child : o->children_) fetch(child.get(), 3);
+            }
+            if (left >= 2) {
+                const SceneObject* o = at(k + 2);
+                for (const auto& c : o->components_) fetch(c->life_.get(), 1);
+                for (const auto& child : o->children_) {
+                    fetch(child->components_.data(), 1);
+                    fetch(child->life_.get(), 1);
+                }
+            }
+            delete at(k);
+        }
     }
 }
 
