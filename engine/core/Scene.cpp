@@ -206,6 +206,7 @@ std::unique_ptr<SceneObject> Scene::Detach(SceneObject& object) {
             std::unique_ptr<SceneObject> owned = std::move(*it);
             list.erase(it);
             object.parent_ = nullptr;
+            ++detaches_;
             return owned;
         }
     }
@@ -522,6 +523,12 @@ void Scene::DestroyImmediate(SceneObject& object) { DestroyTrees({&object}); }
 void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     std::vector<SceneObject*> doomed;
     doomed.reserve(objects.size());
+    // Each doomed tree's parent, read while the tree is in the caches; valid unless some object
+    // was taken out of a list after the first was read.
+    std::vector<SceneObject*> parents;
+    parents.reserve(objects.size());
+    std::uint64_t detachesSeen = 0;
+    const std::uint64_t detachesAtStart = detaches_;
     bool queuedDoomed = false;
     std::vector<SceneObject*> nodes;
     if (tearingDown_) ClearHookLists();
@@ -557,16 +564,19 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
             if (!changedTransforms_.empty()) treeQueued |= o->transform_->queued_;
         }
         queuedDoomed |= treeQueued;
-        if (tearingDown_ && !treeQueued) {
+        if (tearingDown_ && !treeQueued && detaches_ == detachesAtStart) {
             // Nothing reads the hook lists again, so a tree that is last in its list is freed now,
             // while its memory is still in the caches (a teardown goes newest first: every tree is).
+            // Not once a hook has moved an object: a tree destroyed before may now lie in this one.
             auto& list = object->parent_ ? object->parent_->children_ : roots_;
             if (!list.empty() && list.back().get() == object) {
                 list.pop_back();
                 continue;
             }
         }
+        if (doomed.empty()) detachesSeen = detaches_;
         doomed.push_back(object);
+        parents.push_back(object->parent_);
     }
     if (doomed.empty()) return;
     if (tearingDown_)
@@ -580,8 +590,10 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     using List = std::vector<std::unique_ptr<SceneObject>>;
     std::vector<std::pair<List*, std::size_t>> lists;  // in the order first met, with their doomed counts
     std::unordered_map<List*, std::size_t> listIndex;
-    for (SceneObject* o : doomed) {
-        List* list = o->parent_ ? &o->parent_->children_ : &roots_;
+    const bool moved = detaches_ != detachesSeen;
+    for (std::size_t i = 0; i < doomed.size(); ++i) {
+        SceneObject* parent = moved ? doomed[i]->parent_ : parents[i];
+        List* list = parent ? &parent->children_ : &roots_;
         if (!lists.empty() && lists.back().first == list) {
             ++lists.back().second;
             continue;

@@ -217,6 +217,7 @@ private:
     int iterating_ = 0;
     bool tearingDown_ = false;
 
+    std::uint64_t detaches_ = 0;  // objects taken out of a list (a destroy batch tells whether its trees moved)
     std::vector<Transform*> changedTransforms_;
     bool trackTransforms_ = false;
 

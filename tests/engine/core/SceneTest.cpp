@@ -95,6 +95,14 @@ public:
     }
 };
 
+/// In OnDestroy, moves an object (by plain pointer: it may be dead already) under another.
+class Relocator : public Component {
+public:
+    SceneObject* move = nullptr;
+    SceneObject* under = nullptr;
+    void OnDestroy() override { move->transform().SetParent(&under->transform()); }
+};
+
 /// Once armed, its Update destroys every root at once, its own too.
 class RootSweeper : public Component {
 public:
@@ -338,6 +346,25 @@ TEST_F(HookFixture, AnUpdateThatDestroysEveryRootLeavesTheUpdateListWorking) {
     Frame();
     Frame();
     EXPECT_EQ(late.updates, 2);
+}
+
+TEST_F(HookFixture, ATreeMovedByALaterHookOfItsBatchLeavesTheListItWasMovedTo) {
+    // "a" dies first; b's OnDestroy then moves dead "a" under the survivor "c": the end of the
+    // batch takes "a" out of c's children, not out of the roots it was in.
+    Scene local;
+    SceneObject& a = local.CreateObject("a");
+    SceneObject& b = local.CreateObject("b");
+    SceneObject& c = local.CreateObject("c");
+    auto& relocator = b.AddComponent<Relocator>();
+    relocator.move = &a;
+    relocator.under = &c;
+    local.RunStarts();
+    local.Destroy(a);
+    local.Destroy(b);
+    local.ApplyDestroys();
+    ASSERT_EQ(local.roots().size(), 1u);
+    EXPECT_EQ(local.roots()[0].get(), &c);
+    EXPECT_EQ(c.childCount(), 0);
 }
 
 TEST_F(HookFixture, TearingDownASceneDestroysWhatItsLastHooksMake) {
