@@ -80,6 +80,7 @@ private:
     bool started_ = false;
     bool startQueued_ = false;
     std::uint8_t hooksSeen_ = 0;  // frame hooks already called once (their use is known)
+    std::uint8_t listed_ = 0;     // the scene's lists holding it (hook bits, and one for waiting to join)
     std::uint32_t routineEpoch_ = 0;
 };
 

@@ -34,9 +34,9 @@ struct ThreadPool {
 
 thread_local ThreadPool pool;
 
-std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+[[maybe_unused]] std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
 
-FreeBlock* Refill(std::size_t index) {
+[[maybe_unused]] FreeBlock* Refill(std::size_t index) {
     const std::size_t block = (index + 1) * kGrain;
     const std::size_t count = kSlabBytes / block;
     auto* slab = static_cast<unsigned char*>(::operator new(count * block, std::align_val_t{kGrain}));

@@ -206,6 +206,7 @@ std::unique_ptr<SceneObject> Scene::Detach(SceneObject& object) {
             std::unique_ptr<SceneObject> owned = std::move(*it);
             list.erase(it);
             object.parent_ = nullptr;
+            ++detaches_;
             return owned;
         }
     }
@@ -304,7 +305,22 @@ void Scene::Adopt(SceneObject& root) {
     });
 }
 
-void Scene::Register(Component& c) { pendingRegister_.push_back(&c); }
+void Scene::Register(Component& c) {
+    pendingRegister_.items.push_back(&c);
+    c.listed_ |= kWaitingBit;
+    ++pendingRegister_.live;
+}
+
+void Scene::Unlist(Component& c) {
+    // A teardown empties the lists batch by batch without counting.
+    if (!c.listed_ || tearingDown_) return;
+    for (HookList* list : {&fixed_, &update_, &late_, &pendingRegister_})
+        if (c.listed_ & list->bit) {
+            --list->live;
+            ++list->dead;
+        }
+    c.listed_ = 0;
+}
 
 void Scene::SetActive(SceneObject& object, bool active) {
     if (object.activeSelf_ == active) return;
@@ -376,15 +392,22 @@ void Scene::QueueStart(Component& c) {
 // ----- frame -----
 
 void Scene::MergePending() {
-    if (iterating_ || pendingRegister_.empty()) return;
-    for (Component* c : pendingRegister_) {
-        if (!c) continue;
+    if (iterating_ || pendingRegister_.items.empty()) return;
+    for (Component* c : pendingRegister_.items) {
+        if (!c || !(c->listed_ & kWaitingBit)) continue;
+        c->listed_ &= static_cast<std::uint8_t>(~kWaitingBit);
         auto it = unusedHooks_.find(typeid(*c));
         std::uint8_t unused = it == unusedHooks_.end() ? 0 : it->second;
         for (HookList* list : {&fixed_, &update_, &late_})
-            if (!(unused & list->bit)) list->items.push_back(c);
+            if (!(unused & list->bit)) {
+                list->items.push_back(c);
+                c->listed_ |= list->bit;
+                ++list->live;
+            }
     }
-    pendingRegister_.clear();
+    pendingRegister_.items.clear();
+    pendingRegister_.live = 0;
+    pendingRegister_.dead = 0;
 }
 
 template <class Call>
@@ -411,6 +434,10 @@ void Scene::RunList(HookList& list, Call call) {
             if (detail::baseHookCalled) {
                 unusedHooks_[typeid(*c)] |= list.bit;
                 items[i] = nullptr;
+                if (c->listed_ & list.bit) {
+                    c->listed_ &= static_cast<std::uint8_t>(~list.bit);
+                    --list.live;
+                }
             }
         }
     }
@@ -465,18 +492,30 @@ void Scene::Destroy(Component& component) {
 void Scene::ForgetDead() {
     // Components are marked dead before they are forgotten, and forgotten before they are freed, so
     // every entry still in a list points at a live or a just-killed component.
-    auto strip = [&](std::vector<Component*>& v) {
-        if (iterating_) {
+    for (HookList* list : {&fixed_, &update_, &late_, &pendingRegister_}) {
+        if (!list->dead) continue;
+        list->dead = 0;
+        auto& v = list->items;
+        if (!list->live) {
+            // Nothing in it lives: no entry need be read (a list being walked keeps its length).
+            if (iterating_)
+                std::fill(v.begin(), v.end(), nullptr);
+            else
+                v.clear();
+        } else if (iterating_) {
             for (auto& c : v)
                 if (c && !c->alive()) c = nullptr;
         } else {
             std::erase_if(v, [&](Component* c) { return !c || !c->alive(); });
         }
-    };
-    strip(fixed_.items);
-    strip(update_.items);
-    strip(late_.items);
-    strip(pendingRegister_);
+    }
+}
+
+void Scene::ClearHookLists() {
+    for (HookList* list : {&fixed_, &update_, &late_, &pendingRegister_}) {
+        list->items.clear();
+        list->live = list->dead = 0;
+    }
 }
 
 void Scene::DestroyImmediate(SceneObject& object) { DestroyTrees({&object}); }
@@ -484,8 +523,15 @@ void Scene::DestroyImmediate(SceneObject& object) { DestroyTrees({&object}); }
 void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     std::vector<SceneObject*> doomed;
     doomed.reserve(objects.size());
+    // Each doomed tree's parent, read while the tree is in the caches; valid unless some object
+    // was taken out of a list after the first was read.
+    std::vector<SceneObject*> parents;
+    parents.reserve(objects.size());
+    std::uint64_t detachesSeen = 0;
+    const std::uint64_t detachesAtStart = detaches_;
     bool queuedDoomed = false;
     std::vector<SceneObject*> nodes;
+    if (tearingDown_) ClearHookLists();
     for (SceneObject* object : objects) {
         // Already gone with a tree destroyed before it in this batch.
         if (!object->alive()) continue;
@@ -503,25 +549,40 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
                 Component& c = *o->components_[i];
                 if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
             }
+        bool treeQueued = false;
         for (SceneObject* o : nodes) {
             // Destroyed before the end of the frame it was to die at: its pending entry goes.
             if (o->destroyPending_ && o->pendingSlot_ < pendingDestroyObjects_.size() &&
                 pendingDestroyObjects_[o->pendingSlot_] == o)
                 pendingDestroyObjects_[o->pendingSlot_] = nullptr;
             o->MarkDead();
-            for (auto& c : o->components_) c->MarkDead();
-            queuedDoomed |= o->transform_->queued_;
+            for (auto& c : o->components_) {
+                c->MarkDead();
+                Unlist(*c);
+            }
+            // With no transform waiting, none of these is (and its flag lies on a line not touched otherwise).
+            if (!changedTransforms_.empty()) treeQueued |= o->transform_->queued_;
         }
+        queuedDoomed |= treeQueued;
+        if (tearingDown_ && !treeQueued && detaches_ == detachesAtStart) {
+            // Nothing reads the hook lists again, so a tree that is last in its list is freed now,
+            // while its memory is still in the caches (a teardown goes newest first: every tree is).
+            // Not once a hook has moved an object: a tree destroyed before may now lie in this one.
+            auto& list = object->parent_ ? object->parent_->children_ : roots_;
+            if (!list.empty() && list.back().get() == object) {
+                list.pop_back();
+                continue;
+            }
+        }
+        if (doomed.empty()) detachesSeen = detaches_;
         doomed.push_back(object);
+        parents.push_back(object->parent_);
     }
     if (doomed.empty()) return;
-    if (tearingDown_) {
-        // No frame runs again: the hook lists need not be sifted entry by entry.
-        for (HookList* list : {&fixed_, &update_, &late_}) list->items.clear();
-        pendingRegister_.clear();
-    } else {
+    if (tearingDown_)
+        ClearHookLists();  // what the hooks registered meanwhile
+    else
         ForgetDead();
-    }
     if (queuedDoomed) std::erase_if(changedTransforms_, [](Transform* t) { return !t->alive(); });
     // Unlink every doomed tree from the list that holds it (as it stands after the hooks ran), one
     // sweep per list, and free them only then.
@@ -529,8 +590,10 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     using List = std::vector<std::unique_ptr<SceneObject>>;
     std::vector<std::pair<List*, std::size_t>> lists;  // in the order first met, with their doomed counts
     std::unordered_map<List*, std::size_t> listIndex;
-    for (SceneObject* o : doomed) {
-        List* list = o->parent_ ? &o->parent_->children_ : &roots_;
+    const bool moved = detaches_ != detachesSeen;
+    for (std::size_t i = 0; i < doomed.size(); ++i) {
+        SceneObject* parent = moved ? doomed[i]->parent_ : parents[i];
+        List* list = parent ? &parent->children_ : &roots_;
         if (!lists.empty() && lists.back().first == list) {
             ++lists.back().second;
             continue;
@@ -544,9 +607,11 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     std::vector<std::unique_ptr<SceneObject>> owned;
     owned.reserve(doomed.size());
     for (auto& [list, count] : lists) {
+        // A root's parent is already null: writing it again would touch every root once more.
+        const bool top = list == &roots_;
         if (count == list->size()) {
             for (auto& p : *list) {
-                p->parent_ = nullptr;
+                if (!top) p->parent_ = nullptr;
                 owned.push_back(std::move(p));
             }
             list->clear();
@@ -554,10 +619,44 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
         }
         std::erase_if(*list, [&](std::unique_ptr<SceneObject>& p) {
             if (p->alive()) return false;
-            p->parent_ = nullptr;
+            if (!top) p->parent_ = nullptr;
             owned.push_back(std::move(p));
             return true;
         });
+    }
+    // Freed newest-touched first: the trees whose hooks ran last are still in the caches.
+    if (owned.size() == doomed.size()) {
+        for (auto& p : owned) p.release();
+        // Each tree is a chain of pointers (object, its lists, its components, their tokens, the
+        // child and its own): fetched a step a tree ahead of the next step, so the misses of a few
+        // trees overlap instead of each waiting on the one before.
+        auto fetch = [](const void* p, int lines) {
+            for (int l = 0; l < lines; ++l) __builtin_prefetch(static_cast<const char*>(p) + 64 * l, 1);
+        };
+        auto at = [&](std::size_t k) { return doomed[doomed.size() - 1 - k]; };
+        for (std::size_t k = 0; k < doomed.size(); ++k) {
+            const std::size_t left = doomed.size() - 1 - k;
+            if (left >= 16) fetch(at(k + 16), 3);
+            if (left >= 8) {
+                const SceneObject* o = at(k + 8);
+                fetch(o->components_.data(), 1);
+                fetch(o->children_.data(), 1);
+            }
+            if (left >= 4) {
+                const SceneObject* o = at(k + 4);
+                for (const auto& c : o->components_) fetch(c.get(), 2);
+                for (const auto& child : o->children_) fetch(child.get(), 3);
+            }
+            if (left >= 2) {
+                const SceneObject* o = at(k + 2);
+                for (const auto& c : o->components_) fetch(c->life_.get(), 1);
+                for (const auto& child : o->children_) {
+                    fetch(child->components_.data(), 1);
+                    fetch(child->life_.get(), 1);
+                }
+            }
+            delete at(k);
+        }
     }
 }
 
@@ -565,6 +664,7 @@ void Scene::DestroyComponentImmediate(Component& c) {
     Deactivate(c);
     if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
     c.MarkDead();
+    Unlist(c);
     ForgetDead();
     auto& list = c.object_->components_;
     for (auto it = list.begin(); it != list.end(); ++it)

@@ -165,7 +165,12 @@ private:
         std::vector<Component*> items;
         std::uint8_t bit;
         const char* name;
+        // Entries whose component is alive, and entries whose component died since the last sweep:
+        // with none alive the list is emptied without reading an entry; with none dead it is left alone.
+        std::size_t live = 0;
+        std::size_t dead = 0;
     };
+    static constexpr std::uint8_t kWaitingBit = 8;  // Component::listed_: in pendingRegister_
 
     static std::unique_ptr<SceneObject> CloneNode(const SceneObject& src, Scene* scene, CopyContext& ctx,
                                                   std::vector<std::pair<Component*, Component*>>& pairs);
@@ -185,15 +190,21 @@ private:
     void DestroyComponentImmediate(Component& c);
     /// Destroys whole trees at once: each tree's hooks run as DestroyImmediate runs them, but the
     /// hook lists are swept and the trees unlinked once for all, so a teardown stays linear.
+    /// The trees are freed once every hook of the batch has run, newest-touched first; in a
+    /// teardown a tree last in its list is freed as soon as its own hooks have run.
     void DestroyTrees(const std::vector<SceneObject*>& objects);
     /// Drops dead components from the hook lists.
     void ForgetDead();
+    /// Empties the hook lists without reading an entry (a teardown: no frame runs again).
+    void ClearHookLists();
+    /// Counts a dying component out of the lists that hold it (its entries go at the next sweep).
+    void Unlist(Component& c);
 
     std::vector<std::unique_ptr<SceneObject>> roots_;
     HookList fixed_{{}, 1, "FixedUpdate"};
     HookList update_{{}, 2, "Update"};
     HookList late_{{}, 4, "LateUpdate"};
-    std::vector<Component*> pendingRegister_;
+    HookList pendingRegister_{{}, kWaitingBit, "register"};  // components waiting to join the hook lists
     std::vector<Ref<Component>> pendingStarts_;
     // Objects waiting for the end of the frame. Each knows its slot (SceneObject::pendingSlot_),
     // and one destroyed sooner clears it, so the list needs no Ref (and no trip to the token) per entry.
@@ -206,6 +217,7 @@ private:
     int iterating_ = 0;
     bool tearingDown_ = false;
 
+    std::uint64_t detaches_ = 0;  // objects taken out of a list (a destroy batch tells whether its trees moved)
     std::vector<Transform*> changedTransforms_;
     bool trackTransforms_ = false;
 

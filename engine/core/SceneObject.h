@@ -22,9 +22,6 @@ public:
     explicit SceneObject(std::string name = "");
     ~SceneObject() override;
 
-    std::string name;  ///< Object name; paths and the end-zone test read it.
-    std::string tag;   ///< Role tag, compared exactly ("Player", "WallObstacle", ...).
-
     bool CompareTag(const std::string& t) const { return tag == t; }
     bool activeSelf() const { return activeSelf_; }
     /// Active itself and every ancestor active; always false for template objects.
@@ -81,16 +78,22 @@ private:
     friend class Scene;
     friend class Transform;
 
+    // What Destroy and the hooks of a destroy read comes first, in the object's first two cache
+    // lines; the names, read only when the object is freed or looked up, come last.
     Scene* scene_ = nullptr;
+    std::size_t pendingSlot_ = 0;  // index in the scene's pending destroys while destroyPending_
     SceneObject* parent_ = nullptr;
     Transform* transform_ = nullptr;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool keepAcrossLoads_ = false;
     std::uint64_t componentsVersion_ = 0;
-    std::size_t pendingSlot_ = 0;  // index in the scene's pending destroys while destroyPending_
     std::vector<std::unique_ptr<SceneObject>> children_;
     std::vector<std::unique_ptr<Component>> components_;
+
+public:
+    std::string name;  ///< Object name; paths and the end-zone test read it.
+    std::string tag;   ///< Role tag, compared exactly ("Player", "WallObstacle", ...).
 };
 
 template <class T> T* SceneObject::GetComponent() const {

@@ -85,6 +85,37 @@ public:
     void OnDestroy() override { sceneObject().scene()->CreateObject("late").AddComponent<SpawnedRecorder>(); }
 };
 
+/// In OnDestroy, tells whether the object it watches is still there (and reads it if so).
+class Watcher : public Component {
+public:
+    Ref<SceneObject> watched;
+    void OnDestroy() override {
+        if (!g_calls) return;
+        g_calls->push_back(name() + (watched ? " sees " + watched->name : " sees nothing"));
+    }
+};
+
+/// In OnDestroy, moves an object (by plain pointer: it may be dead already) under another.
+class Relocator : public Component {
+public:
+    SceneObject* move = nullptr;
+    SceneObject* under = nullptr;
+    void OnDestroy() override { move->transform().SetParent(&under->transform()); }
+};
+
+/// Once armed, its Update destroys every root at once, its own too.
+class RootSweeper : public Component {
+public:
+    bool armed = false;
+    void Update() override {
+        if (!armed) return;
+        Scene& scene = *sceneObject().scene();
+        std::vector<SceneObject*> all;
+        for (const auto& root : scene.roots()) all.push_back(root.get());
+        for (SceneObject* o : all) scene.DestroyImmediate(*o);
+    }
+};
+
 struct HookFixture : ::testing::Test {
     std::vector<std::string> calls;
     Scene scene;
@@ -278,6 +309,62 @@ TEST_F(HookFixture, EveryEntryOfAListDestroyedAtOnceLeavesWhatTheHooksAdded) {
         local.RunUpdate();
         EXPECT_EQ(calls, std::vector<std::string>({"s.update"}));
     }
+}
+
+TEST_F(HookFixture, ATreeTornDownIsGoneForTheHooksOfTheTreesAfterIt) {
+    // A teardown goes newest first and frees each tree once its own hooks have run: a later
+    // tree's OnDestroy that reaches it by Ref finds nothing, and one that reaches a tree not yet
+    // torn down finds it whole.
+    {
+        Scene local;
+        SceneObject& a = local.CreateObject("a");
+        SceneObject& b = local.CreateObject("b");
+        SceneObject& bChild = local.CreateObject("bChild", &b);
+        a.AddComponent<Watcher>().watched = Ref<SceneObject>(bChild);
+        b.AddComponent<Watcher>().watched = Ref<SceneObject>(a);
+        bChild.AddComponent<Watcher>().watched = Ref<SceneObject>(b);
+        local.RunStarts();
+        calls.clear();
+    }
+    EXPECT_EQ(calls, std::vector<std::string>({"b sees a", "bChild sees b", "a sees nothing"}));
+}
+
+TEST_F(HookFixture, AnUpdateThatDestroysEveryRootLeavesTheUpdateListWorking) {
+    // The update list is being walked when every entry in it dies, the walking one's too: none
+    // of the rest updates, and an object made afterwards updates once a frame.
+    Ref<RootSweeper> sweeper(&scene.CreateObject("sweeper").AddComponent<RootSweeper>());
+    std::vector<Ref<Counter>> counters;
+    for (int i = 0; i < 4; ++i) counters.emplace_back(&scene.CreateObject("c" + std::to_string(i)).AddComponent<Counter>());
+    Frame();
+    for (const Ref<Counter>& c : counters) ASSERT_EQ(c->updates, 1);
+    sweeper->armed = true;
+    Frame();
+    EXPECT_FALSE(sweeper);
+    for (const Ref<Counter>& c : counters) EXPECT_FALSE(c);
+    EXPECT_TRUE(scene.roots().empty());
+    auto& late = scene.CreateObject("late").AddComponent<Counter>();
+    Frame();
+    Frame();
+    EXPECT_EQ(late.updates, 2);
+}
+
+TEST_F(HookFixture, ATreeMovedByALaterHookOfItsBatchLeavesTheListItWasMovedTo) {
+    // "a" dies first; b's OnDestroy then moves dead "a" under the survivor "c": the end of the
+    // batch takes "a" out of c's children, not out of the roots it was in.
+    Scene local;
+    SceneObject& a = local.CreateObject("a");
+    SceneObject& b = local.CreateObject("b");
+    SceneObject& c = local.CreateObject("c");
+    auto& relocator = b.AddComponent<Relocator>();
+    relocator.move = &a;
+    relocator.under = &c;
+    local.RunStarts();
+    local.Destroy(a);
+    local.Destroy(b);
+    local.ApplyDestroys();
+    ASSERT_EQ(local.roots().size(), 1u);
+    EXPECT_EQ(local.roots()[0].get(), &c);
+    EXPECT_EQ(c.childCount(), 0);
 }
 
 TEST_F(HookFixture, TearingDownASceneDestroysWhatItsLastHooksMake) {
