@@ -105,6 +105,19 @@ async function playerX(page) {
   return p[0];
 }
 
+/// The runner's x once it holds its line. A busy machine gives the page long frames, so a drag
+/// may carry the runner against the track's side, which pushes it back in over a few frames.
+async function settledX(page) {
+  let last = await playerX(page);
+  for (let k = 0; k < 40; k++) {
+    await waitFrames(page, 3);
+    const x = await playerX(page);
+    if (Math.abs(x - last) < 0.005) return x;
+    last = x;
+  }
+  return last;
+}
+
 // --- the tests ---------------------------------------------------------------------------
 
 async function traceAndProgress(browser, base) {
@@ -191,8 +204,7 @@ async function touch(browser, base) {
   // Lifted, the runner goes straight on (a finger brought back to where it went down may not
   // be: the floating stick's centre follows a long drag).
   await page.touch("touchEnd", []);
-  await waitFrames(page, 2);
-  const x1 = await playerX(page);
+  const x1 = await settledX(page);
   check(x1 < x0 - 0.2, "a drag to the left moves the runner to the left", `x ${x0.toFixed(2)} -> ${x1.toFixed(2)}`);
 
   // A second finger, put down and dragged while the first, put down again, holds still where it
