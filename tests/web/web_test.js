@@ -105,8 +105,9 @@ async function playerX(page) {
   return p[0];
 }
 
-/// The runner's x once it holds its line. A busy machine gives the page long frames, so a drag
-/// may carry the runner against the track's side, which pushes it back in over a few frames.
+/// The runner's x once it holds its line. On a busy machine, where the page's frames are long,
+/// the runner has been seen still moving (by up to 0.2, back towards the middle) for a few frames
+/// after the finger came off.
 async function settledX(page) {
   let last = await playerX(page);
   for (let k = 0; k < 40; k++) {
