@@ -30,11 +30,12 @@ struct Pair {
 const Pair kPairs[] = {
     {"BM_UpdateDispatch", "BM_UpdateDispatchBaseline", "<=", 2.0},
     {"BM_ControllerMoveBruteForce", "BM_ControllerMove", ">=", 20.0},
-    {"BM_BendFillOnceReference", "BM_BendFillOnce", ">=", 8.0},
+    {"BM_BendFillOnceReference", "BM_BendFillOnceTangentsRead", ">=", 8.0},
     {"BM_BendFillOnce", "BM_BendCopyFloor", "<=", 6.0},
     {"BM_BendFillOnceTeam/1", "BM_BendCopyFloor", nullptr, 0.0},
     {"BM_BendFillOnceTeam/2", "BM_BendCopyFloor", nullptr, 0.0},
     {"BM_BendFillOnceTeam/8", "BM_BendCopyFloor", nullptr, 0.0},
+    {"BM_BendFillOnceTangentsRead", "BM_BendCopyFloorWithTangents", nullptr, 0.0},
     {"BM_ContortFrame", "BM_HeadlessFrame", "<=", 3.0},
     {"BM_MeshRecalculateTangents", "BM_TangentSolver", nullptr, 0.0},
     {"BM_GltfLoad100k", "BM_GltfReadAndCopy100k", "<=", 1.5},

@@ -1,8 +1,10 @@
 // Bending the contortionist is the game's hottest path: it runs every frame while a bent
 // section is played. These benchmarks compare the production fill with a literal rendering of
 // the straightforward algorithm and with the least any fill must do (copying the attributes).
-// Read them as ratios of one run: BM_BendFillOnceReference / BM_BendFillOnce (at least 8) and
-// BM_BendFillOnce / BM_BendCopyFloor; BM_SplineSampleAtDistanceWalk / BM_SplineSampleAtDistance;
+// A fill leaves its tangents to be worked out when they are read; BM_BendFillOnceTangentsRead reads
+// them after every fill. Read them as ratios of one run: BM_BendFillOnceReference /
+// BM_BendFillOnceTangentsRead (at least 8), BM_BendFillOnce / BM_BendCopyFloor and
+// BM_BendFillOnceTangentsRead / BM_BendCopyFloorWithTangents; BM_SplineSampleAtDistanceWalk / BM_SplineSampleAtDistance;
 // BM_MeshRecalculateTangents / BM_TangentSolver (the fill's tangent part against the mesh's own).
 // The production fill shares its work among the default team's threads, so the fills are timed
 // by the wall clock; BM_BendFillOnceTeam shows the same fill alone (1) and with 2 or 8 threads.
@@ -288,7 +290,38 @@ void BM_BendFillOnceReference(benchmark::State& state) {
 }
 BENCHMARK(BM_BendFillOnceReference)->Unit(benchmark::kMicrosecond);
 
+// What a fill writes: positions and normals (its tangents are worked out only when read).
 void BM_BendCopyFloor(benchmark::State& state) {
+    BendScene s;
+    s.bender->SetInterval(s.spline, FrameStart(0));
+    s.bender->Compute();
+    const std::vector<Vector3> positions = s.bender->result()->vertices();
+    const std::vector<Vector3> normals = s.bender->result()->normals();
+    Mesh result;
+    for (auto _ : state) {
+        result.SetVertices(std::span<const Vector3>(positions));
+        result.SetNormals(std::span<const Vector3>(normals));
+        benchmark::DoNotOptimize(result.vertices().data());
+    }
+    state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
+}
+BENCHMARK(BM_BendCopyFloor)->Unit(benchmark::kMicrosecond);
+
+// A fill whose tangents are read every frame (a material that needs them), against copying
+// all three lists.
+void BM_BendFillOnceTangentsRead(benchmark::State& state) {
+    BendScene s;
+    std::int64_t frame = 0;
+    for (auto _ : state) {
+        s.bender->SetInterval(s.spline, FrameStart(frame++));
+        s.bender->Compute();
+        benchmark::DoNotOptimize(s.bender->result()->tangents().data());
+    }
+    state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
+}
+BENCHMARK(BM_BendFillOnceTangentsRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_BendCopyFloorWithTangents(benchmark::State& state) {
     BendScene s;
     s.bender->SetInterval(s.spline, FrameStart(0));
     s.bender->Compute();
@@ -304,7 +337,7 @@ void BM_BendCopyFloor(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
 }
-BENCHMARK(BM_BendCopyFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BendCopyFloorWithTangents)->Unit(benchmark::kMicrosecond);
 
 // ---- The tangent share of a fill: the kept solver against the mesh's own recalculation ----
 

@@ -180,6 +180,7 @@ bool Mesh::SetNormals(std::vector<Vector3>&& n) {
 
 bool Mesh::SetTangents(std::span<const Vector4> t) {
     if (!AcceptsAttributeSize(t.size())) return false;
+    pendingTangents_ = nullptr;
     CopyInto(tangents_, t);
     Touch();
     return true;
@@ -187,6 +188,7 @@ bool Mesh::SetTangents(std::span<const Vector4> t) {
 
 bool Mesh::SetTangents(std::vector<Vector4>&& t) {
     if (!AcceptsAttributeSize(t.size())) return false;
+    pendingTangents_ = nullptr;
     tangents_.swap(t);
     Touch();
     return true;
@@ -502,6 +504,7 @@ void Mesh::Clear() {
     vertices_.clear();
     normals_.clear();
     tangents_.clear();
+    pendingTangents_ = nullptr;
     for (auto& uv : uvs_) uv.clear();
     colors_.clear();
     boneWeights_.clear();
@@ -557,7 +560,7 @@ void Mesh::RecalculateNormals() {
     Touch();
 }
 
-void Mesh::RecalculateTangents() {
+void Mesh::ComputeTangents(std::vector<Vector4>& out) const {
     const std::size_t count = vertices_.size();
     std::vector<Vector3> computedNormals;
     const std::vector<Vector3>* normals = &normals_;
@@ -588,7 +591,7 @@ void Mesh::RecalculateTangents() {
             vDir[c] += t;
         });
     }
-    tangents_.resize(count);
+    out.resize(count);
     // Unit vectors are scaled by one reciprocal rather than divided component by component: one
     // division instead of three per vector, in a loop that is bound by divisions.
     for (std::size_t i = 0; i < count; ++i) {
@@ -600,12 +603,29 @@ void Mesh::RecalculateTangents() {
         if (len > 1e-12f && std::isfinite(len)) {
             t *= 1.0f / len;
             float w = glm::dot(glm::cross(n, t), vDir[i]) < 0.0f ? -1.0f : 1.0f;
-            tangents_[i] = Vector4(t, w);
+            out[i] = Vector4(t, w);
         } else {
-            tangents_[i] = Vector4(FallbackTangent(n), 1.0f);
+            out[i] = Vector4(FallbackTangent(n), 1.0f);
         }
     }
+}
+
+void Mesh::RecalculateTangents() {
+    pendingTangents_ = nullptr;
+    ComputeTangents(tangents_);
     Touch();
+}
+
+void Mesh::DeferTangents(TangentWork work) {
+    if (!work) work = [](const Mesh&, std::vector<Vector4>&) { return false; };
+    pendingTangents_ = std::move(work);
+    Touch();
+}
+
+void Mesh::ResolveTangents() const {
+    const TangentWork work = std::move(pendingTangents_);
+    pendingTangents_ = nullptr;
+    if (!work(*this, tangents_)) ComputeTangents(tangents_);
 }
 
 bool Mesh::CombineMeshes(const std::vector<CombineInstance>& entries, bool mergeSubMeshes,
@@ -636,6 +656,7 @@ bool Mesh::CombineMeshes(const std::vector<CombineInstance>& entries, bool merge
     vertices_.swap(all.positions);
     normals_.swap(all.normals);
     tangents_.swap(all.tangents);
+    pendingTangents_ = nullptr;
     for (int c = 0; c < kUVChannels; ++c) uvs_[c].swap(all.uvs[c]);
     boneWeights_.swap(all.weights);
     colors_.swap(all.colors);

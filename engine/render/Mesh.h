@@ -6,6 +6,7 @@
 #include "engine/core/Bounds.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <vector>
@@ -69,9 +70,25 @@ public:
     bool SetNormals(std::vector<Vector3>&& n);
 
     /// Tangents: xyz unit direction of +u, w = ±1 so that bitangent = cross(normal, xyz) · w.
-    const std::vector<Vector4>& tangents() const { return tangents_; }
+    /// Tangents left pending by DeferTangents are worked out here first.
+    const std::vector<Vector4>& tangents() const {
+        if (pendingTangents_) ResolveTangents();
+        return tangents_;
+    }
     bool SetTangents(std::span<const Vector4> t);
     bool SetTangents(std::vector<Vector4>&& t);
+
+    /// Writes into `out` the tangents RecalculateTangents would give the mesh `m`, and returns
+    /// true; or returns false and leaves them to RecalculateTangents' own arithmetic.
+    using TangentWork = std::function<bool(const Mesh& m, std::vector<Vector4>& out)>;
+    /// RecalculateTangents, put off until the tangents are next read (tangents(), and so copies
+    /// and CombineMeshes): a mesh rewritten every frame whose tangents nothing reads pays nothing
+    /// for them. They are then the tangents of the mesh as it is when they are read, worked out
+    /// by `work` where it can. SetTangents, RecalculateTangents and Clear drop the pending work.
+    /// Reading pending tangents writes them, so such a mesh is read from one thread at a time.
+    void DeferTangents(TangentWork work);
+    /// True while tangents wait to be worked out.
+    bool tangentsPending() const { return static_cast<bool>(pendingTangents_); }
 
     /// Texture coordinates of set `channel` (0..7), or empty; (0, 0) is the texture's bottom left.
     const std::vector<Vector2>& uv(int channel = 0) const;
@@ -173,11 +190,15 @@ private:
     template <class F>
     void ForEachTriangle(F&& f) const;
     std::vector<Vector3> ComputeNormals() const;
+    void ComputeTangents(std::vector<Vector4>& out) const;
+    void ResolveTangents() const;
     void Touch() { ++version_; }
 
     std::vector<Vector3> vertices_;
     std::vector<Vector3> normals_;
-    std::vector<Vector4> tangents_;
+    // Written when pending tangents are read: neither counts as a change of the mesh.
+    mutable std::vector<Vector4> tangents_;
+    mutable TangentWork pendingTangents_;
     std::vector<Vector2> uvs_[kUVChannels];
     std::vector<Color> colors_;
     std::vector<BoneWeight> boneWeights_;

@@ -87,7 +87,7 @@ void MeshUtility::Update(Mesh& mesh, const Mesh& source, const std::vector<int>*
         // changed them since: only what moves is written.
         SetPositionsAndNormals(mesh, source, vertices, normals);
         const float largest = RecalculateBounds(mesh, vertices ? box : nullptr);
-        tangents->Recalculate(mesh, true, largest);
+        tangents->Defer(mesh, true, largest);
         return;
     }
 
@@ -151,7 +151,7 @@ void MeshUtility::Update(Mesh& mesh, const Mesh& source, const std::vector<int>*
     const float largest = RecalculateBounds(mesh, vertices ? box : nullptr);
     if (tangents) {
         // Faces and texture coordinates the solver already knows need no second comparison.
-        tangents->Recalculate(mesh, untouched && keepTriangles && uvKept, largest);
+        tangents->Defer(mesh, untouched && keepTriangles && uvKept, largest);
     } else {
         mesh.RecalculateTangents();
     }

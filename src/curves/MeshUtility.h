@@ -25,7 +25,7 @@ public:
     /// mesh's previous buffers), ready to be reused as scratch storage. Throws
     /// std::invalid_argument when the mesh refuses the lists (a length or an index that does not
     /// fit the vertex count). A `tangents` solver kept by the caller across updates of the
-    /// same mesh gives the same tangents faster. With `layoutKept` the caller vouches that
+    /// same mesh gives the same tangents faster, and only when they are read (TangentSolver::Defer). With `layoutKept` the caller vouches that
     /// `triangles`, texture lists and the source's sub-meshes and texture sets are those of its
     /// previous update of `mesh` through `tangents`; if the mesh is untouched since, its faces
     /// and texture sets are then left as they are without comparing them again. A `box` of the

@@ -292,16 +292,49 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept) {
     Recalculate(mesh, facesKept, std::numeric_limits<float>::infinity());
 }
 
-void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordinate) {
+bool TangentSolver::Ready(const Mesh& mesh, bool facesKept) {
     const std::size_t count = static_cast<std::size_t>(mesh.vertexCount());
     if (mesh.normals().size() != count) {
-        // Normals computed from the faces: rare, and the mesh knows how.
-        mesh.RecalculateTangents();
         prepared_ = false;
         last_ = nullptr;
-        return;
+        return false;
     }
     if (!(facesKept && prepared_ && vertexCount_ == count) && !Prepared(mesh)) Prepare(mesh);
+    return true;
+}
+
+void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordinate) {
+    if (!Ready(mesh, facesKept)) {
+        // Normals computed from the faces: rare, and the mesh knows how.
+        mesh.RecalculateTangents();
+        return;
+    }
+    Solve(mesh, largestCoordinate, tangents_);
+    mesh.SetTangents(std::move(tangents_));
+    last_ = &mesh;
+    lastVersion_ = mesh.version();
+}
+
+void TangentSolver::Defer(Mesh& mesh, bool facesKept, float largestCoordinate) {
+    if (!Ready(mesh, facesKept)) {
+        mesh.DeferTangents(nullptr);  // the mesh's own arithmetic, when they are read
+        return;
+    }
+    deferredLargest_ = largestCoordinate;
+    // The solver may be gone by the time the tangents are read, or have moved on to another
+    // mesh or version: the mesh then works them out itself, to the same bits.
+    mesh.DeferTangents([alive = std::weak_ptr<TangentSolver* const>(anchor_)](const Mesh& m, std::vector<Vector4>& out) {
+        const std::shared_ptr<TangentSolver* const> solver = alive.lock();
+        if (!solver || !(*solver)->Untouched(m)) return false;
+        (*solver)->Solve(m, (*solver)->deferredLargest_, out);
+        return true;
+    });
+    last_ = &mesh;
+    lastVersion_ = mesh.version();
+}
+
+void TangentSolver::Solve(const Mesh& mesh, float largestCoordinate, std::vector<Vector4>& out) {
+    const std::size_t count = static_cast<std::size_t>(mesh.vertexCount());
     const Vector3* positions = mesh.vertices().data();
     const Vector3* normals = mesh.normals().data();
 
@@ -312,27 +345,24 @@ void TangentSolver::Recalculate(Mesh& mesh, bool facesKept, float largestCoordin
     const bool within = std::isfinite(largestCoordinate) ? largestCoordinate <= limit : AllWithin(mesh.vertices(), limit);
     const bool mayOverflow = !(largestWeight_ > 0.0f && within);
     sums_.resize(count + kSpareSpacing * parts_.size());  // a spare sum for each part
-    tangents_.resize(count);
+    out.resize(count);
+    Vector4* const tangents = out.data();
     const bool wide = wideAllowed;
     if (parts_.size() > 1 && team_ && shared_) {
         team_->Run(static_cast<unsigned>(parts_.size()), [&](unsigned k) {
-            RecalculatePart(parts_[k], positions, normals, wide, mayOverflow);
+            RecalculatePart(parts_[k], positions, normals, tangents, wide, mayOverflow);
         });
     } else {
-        for (const Part& part : parts_) RecalculatePart(part, positions, normals, wide, mayOverflow);
+        for (const Part& part : parts_) RecalculatePart(part, positions, normals, tangents, wide, mayOverflow);
     }
-    mesh.SetTangents(std::move(tangents_));
-    last_ = &mesh;
-    lastVersion_ = mesh.version();
 }
 
-void TangentSolver::RecalculatePart(const Part& part, const Vector3* positions, const Vector3* normals, bool wide,
-                                    bool mayOverflow) {
+void TangentSolver::RecalculatePart(const Part& part, const Vector3* positions, const Vector3* normals, Vector4* out,
+                                    bool wide, bool mayOverflow) {
     const std::size_t from = part.from;
     const std::size_t to = part.to;
     Directions* sum = sums_.data();
     const wide::Kernels& kernels = wide::BestKernels();
-    Vector4* out = tangents_.data();
     std::size_t i = from;
     if (wide && !mayOverflow) {
         // Each stretch of vertices orthogonalised as soon as its sums are complete, while they

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 /// Recomputes a mesh's tangents with exactly the arithmetic of Mesh::RecalculateTangents,
@@ -15,6 +16,10 @@
 /// buffers are reused, so a frame pays only for what moved.
 class TangentSolver {
 public:
+    TangentSolver() = default;
+    TangentSolver(const TangentSolver&) = delete;  // pending tangents point back at their solver
+    TangentSolver& operator=(const TangentSolver&) = delete;
+
     /// Writes `mesh`'s tangents; the result is the one RecalculateTangents gives. The kept
     /// triangle data is reused while the mesh's triangles and texture coordinates are those of
     /// the previous call.
@@ -28,6 +33,11 @@ public:
     /// positions is larger in size than `largestCoordinate` (infinity: not known, or some is not
     /// a number), which spares a pass over them.
     void Recalculate(engine::Mesh& mesh, bool facesKept, float largestCoordinate);
+    /// As Recalculate(mesh, facesKept, largestCoordinate), with the tangents left pending on the
+    /// mesh (Mesh::DeferTangents) and worked out, to the same bits, only when something reads
+    /// them. Until then the solver's work for them is kept; when the mesh has changed since, or the
+    /// solver has moved on to another mesh or is gone, the mesh works them out itself.
+    void Defer(engine::Mesh& mesh, bool facesKept, float largestCoordinate);
     /// Shares the work of later calls out among `team`'s threads (nullptr: the caller does it
     /// alone), each taking a range of at least `verticesPerPart` vertices; the tangents are the
     /// same bits either way.
@@ -44,6 +54,11 @@ public:
     static void AllowWideVectors(bool allowed);
 
 private:
+    // Prepares for `mesh`'s faces; false when it has no normals of its own (the mesh's own
+    // arithmetic then computes them from the faces).
+    bool Ready(const engine::Mesh& mesh, bool facesKept);
+    // The tangents of the mesh this solver is ready for, into `out`.
+    void Solve(const engine::Mesh& mesh, float largestCoordinate, std::vector<engine::Vector4>& out);
     bool Prepared(const engine::Mesh& mesh) const;
     void Prepare(const engine::Mesh& mesh);
     std::size_t PartCount(std::size_t vertexCount) const;
@@ -92,7 +107,7 @@ private:
     void Share(std::size_t count, const std::vector<Step>& steps, const std::vector<bool>& reached);
     // The faces' sums for one part, and its tangents from them.
     void RecalculatePart(const Part& part, const engine::Vector3* positions, const engine::Vector3* normals,
-                         bool wide, bool mayOverflow);
+                         engine::Vector4* out, bool wide, bool mayOverflow);
 
     bool prepared_ = false;
     std::size_t vertexCount_ = 0;
@@ -112,4 +127,7 @@ private:
     std::vector<engine::Vector4> tangents_;
     const engine::Mesh* last_ = nullptr;  // the mesh last written, and its version right after
     std::uint64_t lastVersion_ = 0;
+    float deferredLargest_ = 0.0f;  // Defer's largestCoordinate, for the tangents it left pending
+    // What tangents left pending hold on to, to find their solver while it lives.
+    std::shared_ptr<TangentSolver* const> anchor_ = std::make_shared<TangentSolver* const>(this);
 };

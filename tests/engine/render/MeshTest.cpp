@@ -210,6 +210,67 @@ TEST(MeshRecalculate, TangentsWithoutTextureCoordinatesAreFinitePerpendiculars) 
     for (const Vector4& t : m.tangents()) EXPECT_TRUE(std::isfinite(t.x) && std::isfinite(t.w));
 }
 
+// Deferred tangents: worked out on the first read, by the mesh's own arithmetic where the work
+// declines, from the mesh as it is then; writing tangents or clearing drops the work.
+TEST(MeshRecalculate, DeferredTangentsAreWorkedOutWhenRead) {
+    Mesh m;
+    m.SetVertices(std::vector<Vector3>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0.5f}});
+    m.SetUVs(0, std::vector<Vector2>{{0, 0}, {1, 0}, {0, 1}, {1, 1}});
+    m.SetTriangles(std::vector<int>{0, 2, 1, 1, 2, 3});
+    m.RecalculateNormals();
+
+    int calls = 0;
+    auto declining = [&calls](const Mesh&, std::vector<Vector4>&) {
+        ++calls;
+        return false;
+    };
+    const std::uint64_t before = m.version();
+    m.DeferTangents(declining);
+    EXPECT_TRUE(m.tangentsPending());
+    EXPECT_GT(m.version(), before);
+    EXPECT_EQ(0, calls);
+    // A change after the deferral is in the tangents read.
+    m.SetVertices(std::vector<Vector3>{{0, 0, 0}, {2, 0, 0}, {0, 1, 1}, {2, 1, 0}});
+    const std::uint64_t changed = m.version();
+    Mesh copy = m;
+    Mesh expected = m;
+    expected.RecalculateTangents();
+    EXPECT_EQ(0, calls);
+    ASSERT_EQ(4u, m.tangents().size());
+    EXPECT_EQ(1, calls);
+    ASSERT_EQ(4u, copy.tangents().size());  // a copy works out its own
+    EXPECT_EQ(2, calls);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_TRUE(expected.tangents()[i] == m.tangents()[i]) << i;
+        EXPECT_TRUE(expected.tangents()[i] == copy.tangents()[i]) << i;
+    }
+    EXPECT_EQ(changed, m.version());
+    EXPECT_FALSE(m.tangentsPending());
+
+    // Work that writes them itself is taken as it writes them.
+    m.DeferTangents([](const Mesh& mesh, std::vector<Vector4>& out) {
+        out.assign(static_cast<std::size_t>(mesh.vertexCount()), Vector4(0, 0, 1, -1));
+        return true;
+    });
+    EXPECT_TRUE(m.tangents()[3] == Vector4(0, 0, 1, -1));
+
+    // No work at all: the mesh's own arithmetic.
+    m.DeferTangents(nullptr);
+    EXPECT_TRUE(m.tangents()[3] == expected.tangents()[3]);
+
+    for (int drop = 0; drop < 3; ++drop) {
+        calls = 0;
+        m.DeferTangents(declining);
+        if (drop == 0) m.SetTangents(std::vector<Vector4>(4, Vector4(1, 0, 0, 1)));
+        if (drop == 1) m.RecalculateTangents();
+        if (drop == 2) m.Clear();
+        EXPECT_FALSE(m.tangentsPending()) << drop;
+        (void)m.tangents();
+        EXPECT_EQ(0, calls) << drop;
+    }
+    EXPECT_TRUE(m.tangents().empty());
+}
+
 TEST(MeshWrite, ClearingTrianglesLetsTheVertexCountChange) {
     Mesh m = *MeshPrimitives::Cube();  // 24 vertices
     const std::vector<Vector3> fewer(3, Vector3(1));

@@ -171,11 +171,12 @@ TEST(TangentSolverTest, GivesTheMeshsOwnTangentsBitForBit) {
         {"fewer vertices than one block", 3, 1.0f, true, false},
     };
     // Three callers: one that knows nothing of the coordinates, one that knows how large they get
-    // (as the mesh update's bounds pass does) and one that only knows some is not a number.
-    enum Bound { kNone, kLargest, kNotANumber };
+    // (as the mesh update's bounds pass does) and one that only knows some is not a number; and
+    // the second again, leaving the tangents to be worked out when read.
+    enum Bound { kNone, kLargest, kNotANumber, kLargestWhenRead };
     OnEachPath([&](const std::string& path, auto share) {
         for (const Shape& shape : shapes) {
-            for (const Bound bound : {kNone, kLargest, kNotANumber}) {
+            for (const Bound bound : {kNone, kLargest, kNotANumber, kLargestWhenRead}) {
                 TangentSolver solver;
                 share(solver);
                 for (unsigned frame = 0; frame < 3; ++frame) {
@@ -193,6 +194,10 @@ TEST(TangentSolverTest, GivesTheMeshsOwnTangentsBitForBit) {
                     if (bound == kNone) solver.Recalculate(mesh);
                     if (bound == kLargest) solver.Recalculate(mesh, false, largest);
                     if (bound == kNotANumber) solver.Recalculate(mesh, false, std::numeric_limits<float>::infinity());
+                    if (bound == kLargestWhenRead) {
+                        solver.Defer(mesh, false, largest);
+                        EXPECT_TRUE(mesh.tangentsPending());
+                    }
                     ExpectSameTangents(mesh, expected,
                                        path + shape.what + " bound " + std::to_string(bound) + " frame " +
                                            std::to_string(frame));
@@ -200,6 +205,73 @@ TEST(TangentSolverTest, GivesTheMeshsOwnTangentsBitForBit) {
             }
         }
     });
+}
+
+// Tangents left pending are those of the mesh when they are read, whatever became of the
+// solver or the mesh in between.
+TEST(TangentSolverTest, PendingTangentsAreThoseOfTheMeshWhenRead) {
+    const Shape shape{"ordinary", 90, 1.0f, true, false};
+    engine::WorkTeam team(3);
+    auto expectOwn = [](const Mesh& mesh, const std::string& what) {
+        Mesh expected = mesh;
+        expected.RecalculateTangents();
+        ExpectSameTangents(mesh, expected, what);
+    };
+    auto deferred = [&](TangentSolver& solver, Mesh& mesh) {
+        solver.SetTeam(&team, 8);
+        solver.Defer(mesh, false, std::numeric_limits<float>::infinity());
+        ASSERT_TRUE(mesh.tangentsPending());
+    };
+
+    {
+        TangentSolver solver;
+        Mesh mesh = RandomMesh(shape, 1);
+        deferred(solver, mesh);
+        mesh.SetVertices(std::span<const Vector3>(RandomMesh(shape, 2).vertices()));
+        expectOwn(mesh, "moved after the deferral");
+        EXPECT_FALSE(mesh.tangentsPending());
+    }
+    {
+        Mesh mesh = RandomMesh(shape, 3);
+        {
+            TangentSolver solver;
+            deferred(solver, mesh);
+        }
+        expectOwn(mesh, "read after the solver went");
+    }
+    {
+        TangentSolver solver;
+        Mesh mesh = RandomMesh(shape, 4);
+        deferred(solver, mesh);
+        Mesh other = RandomMesh(shape, 5);
+        solver.Recalculate(other);
+        expectOwn(mesh, "read after the solver moved on to another mesh");
+        expectOwn(other, "that other mesh");
+    }
+    {
+        TangentSolver solver;
+        Mesh mesh = RandomMesh(shape, 6);
+        deferred(solver, mesh);
+        Mesh copy = mesh;
+        copy.SetNormals(std::span<const Vector3>(RandomMesh(shape, 7).normals()));
+        expectOwn(copy, "a copy, changed");
+        expectOwn(mesh, "the mesh it was copied from");
+    }
+    {
+        // Over several frames the version the next update sees is the one the deferral left:
+        // reading the tangents is no change of the mesh.
+        TangentSolver solver;
+        Mesh mesh = RandomMesh(shape, 8);
+        for (unsigned frame = 0; frame < 3; ++frame) {
+            mesh.SetVertices(std::span<const Vector3>(RandomMesh(shape, 20 + frame).vertices()));
+            solver.Defer(mesh, frame > 0, std::numeric_limits<float>::infinity());
+            const std::uint64_t version = mesh.version();
+            EXPECT_TRUE(solver.Untouched(mesh));
+            if (frame != 1) expectOwn(mesh, "frame " + std::to_string(frame));
+            EXPECT_EQ(version, mesh.version());
+            EXPECT_TRUE(solver.Untouched(mesh));
+        }
+    }
 }
 
 TEST(TangentSolverTest, NoticesNewFacesOrTextureCoordinates) {
