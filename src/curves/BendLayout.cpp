@@ -231,29 +231,13 @@ void BendLayout::BendPart(std::span<const Slot> slots, std::size_t first, std::s
     const float* __restrict nz = nz_.data();
     const wide::Kernels& kernels = wide::BestKernels();
     if (inRuns_ && wide) {
-        // The box is found a few runs at a time, while what they wrote is still in the cache.
-        constexpr int kBoxedTogether = 512;  // vertices
-        std::size_t boxFrom = first;
-        bool boxStarted = false;
         for (std::size_t r = first; r < last; ++r) {
             const auto k = static_cast<std::size_t>(runSlot_[r]);
-            if (k < slots.size()) {
-                kernels.bendRunInPlace(slots[k], runBegin_[r], runBegin_[r + 1], y, z, nx, ny, nz,
-                                       &positions.data()->x, &normals.data()->x);
-            }
-            if (box && (r + 1 == last || runBegin_[r + 1] - runBegin_[boxFrom] >= kBoxedTogether)) {
-                const PositionBox some = PositionBox::Of(positions, static_cast<std::size_t>(runBegin_[boxFrom]),
-                                                         static_cast<std::size_t>(runBegin_[r + 1]));
-                if (boxStarted) {
-                    box->Merge(some);
-                } else {
-                    *box = some;
-                }
-                boxStarted = true;
-                boxFrom = r + 1;
-            }
+            if (k >= slots.size()) continue;
+            kernels.bendRunInPlace(slots[k], runBegin_[r], runBegin_[r + 1], y, z, nx, ny, nz, &positions.data()->x,
+                                   &normals.data()->x);
         }
-        if (!boxStarted) boxed();
+        boxed();
         return;
     }
 
