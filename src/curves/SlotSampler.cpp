@@ -331,6 +331,11 @@ bool CpuHasAvx2() {
 
 }  // namespace
 
+std::size_t SlotSampler::PartStart(std::size_t count, unsigned parts, unsigned k) {
+    // Cut at whole blocks of eight, so that every part but the last fills its lanes.
+    return k == parts ? count : (count * k / parts) / 8 * 8;
+}
+
 void SlotSampler::AllowAvx2(bool allowed) { avx2Allowed.store(allowed, std::memory_order_relaxed); }
 
 bool SlotSampler::UsesAvx2() { return CpuHasAvx2() && avx2Allowed.load(std::memory_order_relaxed); }
@@ -347,10 +352,12 @@ void SlotSampler::Sample(const Spline& spline, float intervalStart, float minX, 
     const std::size_t count = distinctX.size();
     Start(count, slots);
     const auto& curves = spline.GetCurves();
-    ordered_.assign(curves.size(), -1);
+    ordered_.resize(curves.size());
+    for (std::size_t i = 0; i < curves.size(); ++i) ordered_[i] = Climbs(*curves[i]) ? 1 : 0;
+    for (const auto& curve : curves) WarmUp(*curve);
     const float length = spline.Length();
-    for (std::size_t k = 0; k < count; ++k) {
-        // MeshBender's wrap or clamp of the distance, then Spline::GetSampleAtDistance's walk.
+    // MeshBender's wrap or clamp of the distance.
+    auto distanceOf = [&](std::size_t k) {
         float d = intervalStart + (distinctX[k] - minX);
         if (d > length) {
             if (spline.IsLoop() && length > 0.0f) {
@@ -359,25 +366,57 @@ void SlotSampler::Sample(const Spline& spline, float intervalStart, float minX, 
                 d = length;
             }
         }
-        bool found = false;
-        if (!(d < 0.0f || d > length)) {
-            float rest = d;
-            for (std::size_t i = 0; i < curves.size(); ++i) {
-                const CubicBezierCurve& curve = *curves[i];
-                const float curveLength = curve.Length();
-                if (curveLength < rest && rest < curveLength + kCurveEndTolerance) rest = curveLength;
-                if (rest <= curveLength) {
-                    PickInCurve(curve, ordered_[i], rest, k);
-                    found = true;
-                    break;
-                }
-                rest -= curveLength;
-            }
+        return d;
+    };
+    // Spline::GetSampleAtDistance's walk: the curve at distance d, and how far along it; none
+    // outside the spline or where the walk gets lost.
+    auto curveAt = [&](float d, float& rest) -> std::size_t {
+        if (d < 0.0f || d > length) return curves.size();
+        rest = d;
+        for (std::size_t i = 0; i < curves.size(); ++i) {
+            const float curveLength = curves[i]->Length();
+            if (curveLength < rest && rest < curveLength + kCurveEndTolerance) rest = curveLength;
+            if (rest <= curveLength) return i;
+            rest -= curveLength;
         }
-        // Outside the spline, or lost in the walk: the lookup itself raises its error.
-        if (!found) PickFromSample(spline.GetSampleAtDistance(d), k);
+        return curves.size();
+    };
+
+    const unsigned parts = team ? team->PartsFor(count, kSlotsPerPart) : 1;
+    if (parts > 1) {
+        // Each part looks up its own slots and finishes them, so that the lookups are shared too
+        // and stay on the thread that uses them.
+        std::atomic<bool> leftFastPath{false};
+        team->Run(parts, [&](unsigned p) {
+            const std::size_t from = PartStart(count, parts, p), to = PartStart(count, parts, p + 1);
+            Hint hint;
+            for (std::size_t k = from; k < to; ++k) {
+                float rest = 0.0f;
+                const std::size_t i = curveAt(distanceOf(k), rest);
+                if (i == curves.size() || !SearchCurve(*curves[i], ordered_[i], rest, k, hint)) {
+                    leftFastPath.store(true, std::memory_order_relaxed);
+                    return;
+                }
+            }
+            FinishRange(slots.data(), from, to);
+        });
+        if (!leftFastPath.load(std::memory_order_relaxed)) return;
+        // Some lookup needs the spline's or a curve's own: all of them again, one after the other,
+        // so that the first bad distance raises its error.
+        Start(count, slots);
     }
-    Finish(slots, team);
+    for (std::size_t k = 0; k < count; ++k) {
+        const float d = distanceOf(k);
+        float rest = 0.0f;
+        const std::size_t i = curveAt(d, rest);
+        if (i < curves.size()) {
+            PickInCurve(*curves[i], ordered_[i], rest, k);
+        } else {
+            // Outside the spline, or lost in the walk: the lookup itself raises its error.
+            PickFromSample(spline.GetSampleAtDistance(d), k);
+        }
+    }
+    Finish(slots, nullptr);
 }
 
 void SlotSampler::Sample(const CubicBezierCurve& curve, float minX, std::span<const float> distinctX,
@@ -391,29 +430,44 @@ void SlotSampler::Sample(const CubicBezierCurve& curve, float minX, std::span<co
     Finish(slots, team);
 }
 
+void SlotSampler::WarmUp(const CubicBezierCurve& curve) {
+    // The tables are small, but a bend between two fills pushes them out of the caches; fetched
+    // all at once they cost one wait instead of one per sample that the lookups go on to.
+    const std::vector<CurveSample>& samples = curve.Samples();
+    const char* const begin = reinterpret_cast<const char*>(samples.data());
+    const char* const end = reinterpret_cast<const char*>(samples.data() + samples.size());
+    for (const char* line = begin; line < end; line += 64) __builtin_prefetch(line);
+}
+
+bool SlotSampler::Climbs(const CubicBezierCurve& curve) {
+    const std::vector<CurveSample>& samples = curve.Samples();
+    if (samples.empty()) return true;
+    bool climbs = !std::isnan(samples.front().distanceInCurve);
+    for (std::size_t i = 1; i < samples.size() && climbs; ++i) {
+        climbs = samples[i].distanceInCurve >= samples[i - 1].distanceInCurve;
+    }
+    return climbs;
+}
+
+void SlotSampler::PickInCurve(const CubicBezierCurve& curve, signed char& ordered, float d, std::size_t k) {
+    if (ordered < 0) ordered = Climbs(curve) ? 1 : 0;
+    if (!SearchCurve(curve, ordered, d, k, hint_)) PickFromSample(curve.GetSampleAtDistance(d), k);
+}
+
 // CubicBezierCurve::GetSampleAtDistance up to the blend: the first table sample at or beyond
 // `d` and the one before it, by bisection where the table's distances are ordered and `d` is a
 // number, by the walk from the start otherwise (the two stop at the same sample).
-void SlotSampler::PickInCurve(const CubicBezierCurve& curve, signed char& ordered, float d, std::size_t k) {
+bool SlotSampler::SearchCurve(const CubicBezierCurve& curve, signed char ordered, float d, std::size_t k,
+                              Hint& hint) {
     const std::vector<CurveSample>& samples = curve.Samples();
-    if (d < 0.0f || d > curve.Length() || samples.empty()) {
-        PickFromSample(curve.GetSampleAtDistance(d), k);
-        return;
-    }
-    if (ordered < 0) {
-        bool climbs = !std::isnan(samples.front().distanceInCurve);
-        for (std::size_t i = 1; i < samples.size() && climbs; ++i) {
-            climbs = samples[i].distanceInCurve >= samples[i - 1].distanceInCurve;
-        }
-        ordered = climbs ? 1 : 0;
-    }
+    if (d < 0.0f || d > curve.Length() || samples.empty()) return false;
     const std::size_t n = samples.size();
     std::size_t index = 0;
     if (ordered == 0 || std::isnan(d)) {
         while (index < n && !(samples[index].distanceInCurve >= d)) ++index;
-    } else if (hint_.curve == &curve && d >= hint_.distance) {
+    } else if (hint.curve == &curve && d >= hint.distance) {
         // Every sample before the hint's is short of the hint's distance, so of this one too.
-        index = hint_.index;
+        index = hint.index;
         while (index < n && samples[index].distanceInCurve < d) ++index;
     } else {
         index = static_cast<std::size_t>(
@@ -421,22 +475,20 @@ void SlotSampler::PickInCurve(const CubicBezierCurve& curve, signed char& ordere
                              [](const CurveSample& s, float v) { return s.distanceInCurve < v; }) -
             samples.begin());
     }
-    if (index == n) {
-        PickFromSample(curve.GetSampleAtDistance(d), k);
-        return;
-    }
+    if (index == n) return false;
     const CurveSample& sample = samples[index];
     const CurveSample& previous = samples[index == 0 ? 0 : index - 1];
     bool same = false;
-    if (hint_.curve == &curve && hint_.index == index) {
-        same = hint_.same;
+    if (hint.curve == &curve && hint.index == index) {
+        same = hint.same;
     } else {
         same = sample == previous;
     }
-    if (ordered == 1 && !std::isnan(d)) hint_ = Hint{&curve, d, index, same};
+    if (ordered == 1 && !std::isnan(d)) hint = Hint{&curve, d, index, same};
     const float t =
         same ? 0.0f : (d - previous.distanceInCurve) / (sample.distanceInCurve - previous.distanceInCurve);
     picks_[k] = Pick{&previous, &sample, t, 0.0f, 0.0f};
+    return true;
 }
 
 void SlotSampler::PickFromSample(const CurveSample& sample, std::size_t k) {
@@ -450,9 +502,9 @@ void SlotSampler::Finish(std::vector<BendLayout::Slot>& slots, engine::WorkTeam*
     const std::size_t count = picks_.size();
     const unsigned parts = team ? team->PartsFor(count, kSlotsPerPart) : 1;
     if (parts > 1) {
-        // Cut at whole blocks of eight, so that every part but the last fills its lanes.
-        auto cut = [count, parts](unsigned k) { return k == parts ? count : (count * k / parts) / 8 * 8; };
-        team->Run(parts, [&](unsigned k) { FinishRange(slots.data(), cut(k), cut(k + 1)); });
+        team->Run(parts, [&](unsigned k) {
+            FinishRange(slots.data(), PartStart(count, parts, k), PartStart(count, parts, k + 1));
+        });
     } else {
         FinishRange(slots.data(), 0, count);
     }

@@ -29,8 +29,8 @@ public:
     /// Fills `slots` (resized to distinctX.size()): slot k holds the sample at distance
     /// distinctX[k] - minX past `intervalStart` along `spline` (units), wrapped back past the end
     /// of a looping spline and held at the end of any other. Any order of x works; ascending
-    /// (as BendLayout lists them) is the fastest. With a `team`, the lanes of many slots run on
-    /// its threads side by side, to the same bits.
+    /// (as BendLayout lists them) is the fastest. With a `team`, the lookups and lanes of many
+    /// slots run on its threads side by side, to the same bits.
     void Sample(const Spline& spline, float intervalStart, float minX, std::span<const float> distinctX,
                 std::vector<BendLayout::Slot>& slots, engine::WorkTeam* team = nullptr);
     /// The same along one curve from its start, distances held at the curve's length.
@@ -66,7 +66,17 @@ private:
 
     // Sizes the slot and pick lists for `count` slots and forgets the last fill's search.
     void Start(std::size_t count, std::vector<BendLayout::Slot>& slots);
+    // Fetches the curve's table into the caches ahead of the lookups.
+    static void WarmUp(const CubicBezierCurve& curve);
+    // Whether the curve's table distances never fall (then it may be bisected).
+    static bool Climbs(const CubicBezierCurve& curve);
+    // Slot k's pick at distance d along `curve`, through the curve's own lookup where the table
+    // search cannot give it; `ordered` is Climbs(curve) once known (-1 before).
     void PickInCurve(const CubicBezierCurve& curve, signed char& ordered, float d, std::size_t k);
+    // The table search alone: false, with nothing picked, where it cannot give slot k's pick.
+    bool SearchCurve(const CubicBezierCurve& curve, signed char ordered, float d, std::size_t k, Hint& hint);
+    // Where part k of `parts` starts among `count` slots.
+    static std::size_t PartStart(std::size_t count, unsigned parts, unsigned k);
     void PickFromSample(const CurveSample& sample, std::size_t k);
     void Finish(std::vector<BendLayout::Slot>& slots, engine::WorkTeam* team);
     // The rolls and the lanes of slots [from, to).

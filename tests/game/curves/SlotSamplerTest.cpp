@@ -310,6 +310,10 @@ TEST_F(SlotSamplerTest, BadDistancesFailAsTheLookupDoes) {
     const CubicBezierCurve& curve = *spline.GetCurves()[1];
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<float> xs = DistinctX(12, 0.0f, 5.0f, 3);
+    const std::vector<float> many = DistinctX(300, 0.0f, 5.0f, 4);
+    std::vector<float> lateNaN = many;
+    lateNaN[250] = nan;
+    engine::WorkTeam team(3);
     struct Case {
         const char* what;
         std::function<void()> sampled;
@@ -321,6 +325,13 @@ TEST_F(SlotSamplerTest, BadDistancesFailAsTheLookupDoes) {
          [&] { ReferenceSlots(spline, nan, 0.0f, xs); }, "Something went wrong with GetSampleAtDistance."},
         {"spline, before its start", [&] { sampler.Sample(spline, -1.0f, 0.0f, xs, slots); },
          [&] { ReferenceSlots(spline, -1.0f, 0.0f, xs); }, "Distance must be between 0 and spline length"},
+        // Shared among threads: a part that meets a bad distance hands the whole lookup back to
+        // the caller, which meets the first one.
+        {"spline, shared, before its start", [&] { sampler.Sample(spline, -1.0f, 0.0f, many, slots, &team); },
+         [&] { ReferenceSlots(spline, -1.0f, 0.0f, many); }, "Distance must be between 0 and spline length"},
+        {"spline, shared, one x late in the list not a number",
+         [&] { sampler.Sample(spline, 0.5f, 0.0f, lateNaN, slots, &team); },
+         [&] { ReferenceSlots(spline, 0.5f, 0.0f, lateNaN); }, "Something went wrong with GetSampleAtDistance."},
         {"curve, before its start", [&] { sampler.Sample(curve, 2.5f, xs, slots); },
          [&] { ReferenceSlots(curve, 2.5f, xs); }, "Distance must be positive and less than curve length"},
         {"curve, x not a number", [&] { sampler.Sample(curve, 0.0f, std::vector<float>{0.5f, nan}, slots); },
