@@ -1,5 +1,7 @@
 #include "curves/PositionBox.h"
 
+#include "curves/WideKernels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -18,7 +20,8 @@ PositionBox PositionBox::Of(std::span<const Vector3> positions, std::size_t from
     Vector3 lo = from == 0 ? positions[0] : Vector3(kInfinity);
     Vector3 hi = from == 0 ? positions[0] : Vector3(-kInfinity);
     bool nan = false;
-    std::size_t i = from;
+    // Eight at a time, then four, then one: each pass goes on from the running box.
+    std::size_t i = wide::BestKernels().box(&positions.data()->x, from, to, &lo.x, &hi.x, nan);
 #if defined(__SSE2__)
     // Four positions are twelve floats, x y z x | y z x y | z x y z: one running minimum and
     // maximum per pattern, all starting from the box's start.
@@ -43,7 +46,7 @@ PositionBox PositionBox::Of(std::span<const Vector3> positions, std::size_t from
         max1 = _mm_max_ps(l1, max1);
         max2 = _mm_max_ps(l2, max2);
     }
-    nan = _mm_movemask_ps(unordered) != 0;
+    nan = nan || _mm_movemask_ps(unordered) != 0;
     alignas(16) float m[3][4], x[3][4];
     _mm_store_ps(m[0], min0);
     _mm_store_ps(m[1], min1);

@@ -83,6 +83,11 @@ struct Kernels {
     /// is the caller's.
     std::size_t (*orthogonalise)(const engine::Vector3 *normals, const Directions *sums, engine::Vector4 *tangents,
                                  std::size_t from, std::size_t to, std::size_t count, FallbackFunction fallback);
+    /// PositionBox::Of's pass over positions [from, returned index) of the (x,
+    /// y, z) list, eight at a time: `lo` and `hi` (three floats each) take the
+    /// smaller and larger coordinates, `nan` is set where one is not a number;
+    /// the rest is the caller's.
+    std::size_t (*box)(const float *positions, std::size_t from, std::size_t to, float *lo, float *hi, bool &nan);
     const char *name;  ///< "avx2" or "portable"
 };
 

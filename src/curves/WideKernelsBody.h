@@ -367,8 +367,56 @@ std::size_t Orthogonalise(const Vector3 *normals, const Directions *sum, Vector4
     return i;
 }
 
+// ---- The bounds ----
+
+// Eight positions are 24 floats, x y z x y z x y | z x y z x y z x | y z x y z x y z: one running
+// minimum and maximum per pattern. Lane j of pattern k holds coordinate (j + kFirst[k]) % 3.
+constexpr int kFirst[3] = {0, 2, 1};
+
+inline simde__m256 Pattern(const float *v, int first) {
+    return simde_mm256_setr_ps(v[first % 3], v[(first + 1) % 3], v[(first + 2) % 3], v[(first + 3) % 3],
+                               v[(first + 4) % 3], v[(first + 5) % 3], v[(first + 6) % 3], v[(first + 7) % 3]);
+}
+
+std::size_t Box(const float *p, std::size_t from, std::size_t to, float *lo, float *hi, bool &nan) {
+    if (to < from + 8) return from;
+    simde__m256 low[3], high[3];
+    for (int k = 0; k < 3; ++k) {
+        low[k] = Pattern(lo, kFirst[k]);
+        high[k] = Pattern(hi, kFirst[k]);
+    }
+    simde__m256 unordered = simde_mm256_setzero_ps();
+    std::size_t i = from;
+    for (; i + 8 <= to; i += 8) {
+        const simde__m256 l0 = simde_mm256_loadu_ps(p + 3 * i);
+        const simde__m256 l1 = simde_mm256_loadu_ps(p + 3 * i + 8);
+        const simde__m256 l2 = simde_mm256_loadu_ps(p + 3 * i + 16);
+        unordered = simde_mm256_or_ps(unordered, simde_mm256_or_ps(simde_mm256_cmp_ps(l0, l1, SIMDE_CMP_UNORD_Q),
+                                                                   simde_mm256_cmp_ps(l2, l2, SIMDE_CMP_UNORD_Q)));
+        // min(a, b) is a < b ? a : b, the scalar rule with the new coordinate first.
+        low[0] = simde_mm256_min_ps(l0, low[0]);
+        low[1] = simde_mm256_min_ps(l1, low[1]);
+        low[2] = simde_mm256_min_ps(l2, low[2]);
+        high[0] = simde_mm256_max_ps(l0, high[0]);
+        high[1] = simde_mm256_max_ps(l1, high[1]);
+        high[2] = simde_mm256_max_ps(l2, high[2]);
+    }
+    nan = nan || simde_mm256_movemask_ps(unordered) != 0;
+    alignas(32) float m[8], x[8];
+    for (int k = 0; k < 3; ++k) {
+        simde_mm256_store_ps(m, low[k]);
+        simde_mm256_store_ps(x, high[k]);
+        for (int j = 0; j < 8; ++j) {
+            const int c = (j + kFirst[k]) % 3;
+            if (m[j] < lo[c]) lo[c] = m[j];
+            if (hi[c] < x[j]) hi[c] = x[j];
+        }
+    }
+    return i;
+}
+
 }  // namespace
 
-const Kernels kKernels{BendRun, BendRunInPlace, Accumulate, Orthogonalise, CONTORT_WIDE_NAME};
+const Kernels kKernels{BendRun, BendRunInPlace, Accumulate, Orthogonalise, Box, CONTORT_WIDE_NAME};
 
 }  // namespace wide::CONTORT_WIDE_SET

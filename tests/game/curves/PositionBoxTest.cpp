@@ -1,4 +1,5 @@
 #include "curves/PositionBox.h"
+#include "curves/WideKernels.h"
 
 #include "engine/render/Mesh.h"
 
@@ -57,6 +58,8 @@ TEST(PositionBoxTest, BoxesOfRangesMergeIntoTheMeshsOwnBounds) {
     };
     std::mt19937 random(3);
     std::uniform_real_distribution<float> unit(-10.0f, 10.0f);
+    for (const bool native : {true, false}) {
+    wide::AllowNativeKernels(native);
     for (const Case& c : cases) {
         std::vector<Vector3> positions;
         for (std::size_t i = 0; i < c.count; ++i) positions.emplace_back(unit(random), unit(random), unit(random));
@@ -67,8 +70,9 @@ TEST(PositionBoxTest, BoxesOfRangesMergeIntoTheMeshsOwnBounds) {
         const PositionBox whole = PositionBox::Of(positions, 0, positions.size());
         ExpectBoxIsMeshBounds(whole, positions, std::string(c.what) + ", whole");
         EXPECT_EQ(whole.nan, hasNan) << c.what;
-        // Cut into ranges of every length up to 9, some empty.
-        for (std::size_t length = 1; length <= 9; ++length) {
+        // Cut into ranges of every length up to 9, some empty, and of a few lengths that the
+        // eight-wide pass takes in part.
+        for (std::size_t length : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 16u, 17u, 27u}) {
             PositionBox merged = PositionBox::Of(positions, 0, std::min(length, positions.size()));
             for (std::size_t from = length; from < positions.size(); from += length) {
                 merged.Merge(PositionBox::Of(positions, from, from));  // empty
@@ -78,6 +82,8 @@ TEST(PositionBoxTest, BoxesOfRangesMergeIntoTheMeshsOwnBounds) {
             EXPECT_EQ(merged.nan, hasNan) << c.what;
         }
     }
+    }
+    wide::AllowNativeKernels(true);
     EXPECT_EQ(PositionBox::Of({}, 0, 0).lo, Vector3(0));
 }
 
