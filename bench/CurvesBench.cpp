@@ -290,21 +290,26 @@ void BM_BendFillOnceReference(benchmark::State& state) {
 }
 BENCHMARK(BM_BendFillOnceReference)->Unit(benchmark::kMicrosecond);
 
-// What a fill writes: positions and normals (its tangents are worked out only when read).
-void BM_BendCopyFloor(benchmark::State& state) {
+// The least a fill must do: writing its lists into a mesh from copies of one bent frame.
+void CopyFloor(benchmark::State& state, bool withTangents) {
     BendScene s;
     s.bender->SetInterval(s.spline, FrameStart(0));
     s.bender->Compute();
     const std::vector<Vector3> positions = s.bender->result()->vertices();
     const std::vector<Vector3> normals = s.bender->result()->normals();
+    const std::vector<Vector4> tangents = s.bender->result()->tangents();
     Mesh result;
     for (auto _ : state) {
         result.SetVertices(std::span<const Vector3>(positions));
         result.SetNormals(std::span<const Vector3>(normals));
+        if (withTangents) result.SetTangents(std::span<const Vector4>(tangents));
         benchmark::DoNotOptimize(result.vertices().data());
     }
     state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
 }
+
+// What a fill writes: positions and normals (its tangents are worked out only when read).
+void BM_BendCopyFloor(benchmark::State& state) { CopyFloor(state, false); }
 BENCHMARK(BM_BendCopyFloor)->Unit(benchmark::kMicrosecond);
 
 // A fill whose tangents are read every frame (a material that needs them), against copying
@@ -321,22 +326,7 @@ void BM_BendFillOnceTangentsRead(benchmark::State& state) {
 }
 BENCHMARK(BM_BendFillOnceTangentsRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_BendCopyFloorWithTangents(benchmark::State& state) {
-    BendScene s;
-    s.bender->SetInterval(s.spline, FrameStart(0));
-    s.bender->Compute();
-    const std::vector<Vector3> positions = s.bender->result()->vertices();
-    const std::vector<Vector3> normals = s.bender->result()->normals();
-    const std::vector<Vector4> tangents = s.bender->result()->tangents();
-    Mesh result;
-    for (auto _ : state) {
-        result.SetVertices(std::span<const Vector3>(positions));
-        result.SetNormals(std::span<const Vector3>(normals));
-        result.SetTangents(std::span<const Vector4>(tangents));
-        benchmark::DoNotOptimize(result.vertices().data());
-    }
-    state.SetItemsProcessed(state.iterations() * s.mesh->vertexCount());
-}
+void BM_BendCopyFloorWithTangents(benchmark::State& state) { CopyFloor(state, true); }
 BENCHMARK(BM_BendCopyFloorWithTangents)->Unit(benchmark::kMicrosecond);
 
 // ---- The tangent share of a fill: the kept solver against the mesh's own recalculation ----
