@@ -88,9 +88,21 @@ inline __attribute__((always_inline)) WideBent WideBend(const WideSlot &s, const
     return r;
 }
 
-// Eight (x, y, z) triples from three lists of eight: each 128-bit half is put
-// together from four of each, then the halves are put in order.
+// Eight (x, y, z) triples from three lists of eight. With AVX2's permutes each
+// list is put in the order its floats take in the output, x0 x3 x6 x1 x4 x7 x2
+// x5 and the same turned by one and two places for y and z, and blends pick
+// each output register's floats from the three; elsewhere each 128-bit half is
+// put together from four of each, then the halves are put in order.
 inline void WideInterleave(simde__m256 vx, simde__m256 vy, simde__m256 vz, float *out) {
+#if defined(SIMDE_X86_AVX2_NATIVE)
+    const __m256 tx = _mm256_permutevar8x32_ps(vx, _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    const __m256 ty = _mm256_permutevar8x32_ps(vy, _mm256_setr_epi32(5, 0, 3, 6, 1, 4, 7, 2));
+    const __m256 tz = _mm256_permutevar8x32_ps(vz, _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+    // Blend masks: bit j set takes lane j from the second operand.
+    _mm256_storeu_ps(out, _mm256_blend_ps(_mm256_blend_ps(tx, ty, 0x92), tz, 0x24));       // x y z x y z x y
+    _mm256_storeu_ps(out + 8, _mm256_blend_ps(_mm256_blend_ps(tx, ty, 0x24), tz, 0x49));   // z x y z x y z x
+    _mm256_storeu_ps(out + 16, _mm256_blend_ps(_mm256_blend_ps(tx, ty, 0x49), tz, 0x92));  // y z x y z x y z
+#else
     const simde__m256 xy01 = simde_mm256_unpacklo_ps(vx, vy);
     const simde__m256 xy23 = simde_mm256_unpackhi_ps(vx, vy);
     const simde__m256 z0x1 = simde_mm256_shuffle_ps(vz, vx, SIMDE_MM_SHUFFLE(1, 1, 0, 0));
@@ -106,6 +118,7 @@ inline void WideInterleave(simde__m256 vx, simde__m256 vy, simde__m256 vz, float
     simde_mm256_storeu_ps(out, simde_mm256_permute2f128_ps(r0, r1, 0x20));
     simde_mm256_storeu_ps(out + 8, simde_mm256_permute2f128_ps(r2, r0, 0x30));
     simde_mm256_storeu_ps(out + 16, simde_mm256_permute2f128_ps(r1, r2, 0x31));
+#endif
 }
 
 // A run's last block overlaps the one before it instead of leaving a tail: its
