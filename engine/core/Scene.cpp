@@ -270,7 +270,7 @@ void Scene::ReparentTemplate(SceneObject& object, SceneObject* newParent, bool w
 }
 
 void Scene::MoveSibling(SceneObject& object, int index) {
-    std::vector<std::unique_ptr<SceneObject>>* list = nullptr;
+    ChildList* list = nullptr;
     if (object.parent_)
         list = &object.parent_->children_;
     else if (object.scene_)
@@ -386,7 +386,8 @@ void Scene::SetEnabled(Component& c, bool enabled) {
 void Scene::QueueStart(Component& c) {
     if (c.started_ || c.startQueued_) return;
     c.startQueued_ = true;
-    pendingStarts_.emplace_back(&c);
+    c.startSlot_ = static_cast<std::uint32_t>(pendingStarts_.size());
+    pendingStarts_.push_back(&c);
 }
 
 // ----- frame -----
@@ -451,8 +452,7 @@ void Scene::RunLateUpdate() { RunList(late_, [](Component* c) { c->LateUpdate();
 void Scene::RunStarts() {
     // Starts queued by other starts run in the same pass.
     for (std::size_t i = 0; i < pendingStarts_.size(); ++i) {
-        Ref<Component> ref = pendingStarts_[i];
-        Component* c = ref.get();
+        Component* c = pendingStarts_[i];
         if (!c) continue;
         c->startQueued_ = false;
         if (c->started_ || !c->enabledCalled_) continue;
@@ -559,6 +559,7 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
             for (auto& c : o->components_) {
                 c->MarkDead();
                 Unlist(*c);
+                ForgetStart(*c);
             }
             // With no transform waiting, none of these is (and its flag lies on a line not touched otherwise).
             if (!changedTransforms_.empty()) treeQueued |= o->transform_->queued_;
@@ -587,7 +588,7 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     // Unlink every doomed tree from the list that holds it (as it stands after the hooks ran), one
     // sweep per list, and free them only then.
     // A list whose every entry is doomed is taken whole, without testing each entry again.
-    using List = std::vector<std::unique_ptr<SceneObject>>;
+    using List = ChildList;
     std::vector<std::pair<List*, std::size_t>> lists;  // in the order first met, with their doomed counts
     std::unordered_map<List*, std::size_t> listIndex;
     const bool moved = detaches_ != detachesSeen;
@@ -627,9 +628,9 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     // Freed newest-touched first: the trees whose hooks ran last are still in the caches.
     if (owned.size() == doomed.size()) {
         for (auto& p : owned) p.release();
-        // Each tree is a chain of pointers (object, its lists, its components, their tokens, the
-        // child and its own): fetched a step a tree ahead of the next step, so the misses of a few
-        // trees overlap instead of each waiting on the one before.
+        // Each tree is a chain of pointers (object, its lists, its components, the tokens of those a
+        // Ref was taken to, the child and its own): fetched a step a tree ahead of the next step,
+        // so the misses of a few trees overlap instead of each waiting on the one before.
         auto fetch = [](const void* p, int lines) {
             for (int l = 0; l < lines; ++l) __builtin_prefetch(static_cast<const char*>(p) + 64 * l, 1);
         };
@@ -649,10 +650,11 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
             }
             if (left >= 2) {
                 const SceneObject* o = at(k + 2);
-                for (const auto& c : o->components_) fetch(c->life_.get(), 1);
+                for (const auto& c : o->components_)
+                    if (c->life_) fetch(c->life_.get(), 1);
                 for (const auto& child : o->children_) {
                     fetch(child->components_.data(), 1);
-                    fetch(child->life_.get(), 1);
+                    if (child->life_) fetch(child->life_.get(), 1);
                 }
             }
             delete at(k);
@@ -665,6 +667,7 @@ void Scene::DestroyComponentImmediate(Component& c) {
     if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
     c.MarkDead();
     Unlist(c);
+    ForgetStart(c);
     ForgetDead();
     auto& list = c.object_->components_;
     for (auto it = list.begin(); it != list.end(); ++it)

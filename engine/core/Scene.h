@@ -73,7 +73,7 @@ public:
     /// resource system's); the loader returns false on error.
     void SetSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
 
-    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
+    const ChildList& roots() const { return roots_; }
     /// Object by path of names from a top-level object ("HUD/TryAgainPage/Retry").
     SceneObject* Find(const std::string& path) const;
     SceneObject* FindWithTag(const std::string& tag) const;
@@ -183,6 +183,12 @@ private:
     void Activate(Component& c);
     void Deactivate(Component& c);
     void QueueStart(Component& c);
+    /// Takes a dying component out of the pending starts.
+    void ForgetStart(Component& c) {
+        if (c.startQueued_ && c.startSlot_ < pendingStarts_.size() && pendingStarts_[c.startSlot_] == &c)
+            pendingStarts_[c.startSlot_] = nullptr;
+        c.startQueued_ = false;
+    }
     void Register(Component& c);
     void MergePending();
     template <class Call>
@@ -200,12 +206,14 @@ private:
     /// Counts a dying component out of the lists that hold it (its entries go at the next sweep).
     void Unlist(Component& c);
 
-    std::vector<std::unique_ptr<SceneObject>> roots_;
+    ChildList roots_;
     HookList fixed_{{}, 1, "FixedUpdate"};
     HookList update_{{}, 2, "Update"};
     HookList late_{{}, 4, "LateUpdate"};
     HookList pendingRegister_{{}, kWaitingBit, "register"};  // components waiting to join the hook lists
-    std::vector<Ref<Component>> pendingStarts_;
+    // Components waiting for OnStart. Each knows its slot (Component::startSlot_) and one that dies
+    // first clears it, so queueing a start takes no Ref (and makes no liveness token).
+    std::vector<Component*> pendingStarts_;
     // Objects waiting for the end of the frame. Each knows its slot (SceneObject::pendingSlot_),
     // and one destroyed sooner clears it, so the list needs no Ref (and no trip to the token) per entry.
     std::vector<SceneObject*> pendingDestroyObjects_;

@@ -2,6 +2,7 @@
 // A node of the scene: name, tag, active flag, a Transform and an ordered list of components.
 
 #include "engine/core/Object.h"
+#include "engine/core/ObjectPool.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,12 @@ namespace engine {
 class Component;
 class Transform;
 class Scene;
+class SceneObject;
+
+/// A scene object's children and components (and the scene's roots): short lists that come and
+/// go with their objects, so their storage is taken from the small-block pool too.
+using ChildList = std::vector<std::unique_ptr<SceneObject>, detail::PoolAllocator<std::unique_ptr<SceneObject>>>;
+using ComponentList = std::vector<std::unique_ptr<Component>, detail::PoolAllocator<std::unique_ptr<Component>>>;
 
 /// Scene node. Objects of a live scene get hooks; objects of a template (a loaded asset) never do.
 class SceneObject : public Object {
@@ -34,7 +41,7 @@ public:
     bool isTemplate() const { return scene_ == nullptr; }
 
     SceneObject* parent() const { return parent_; }
-    const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
     SceneObject* child(int index) const;
     /// Descendant by "a/b/c" path of names; "" is the object itself.
@@ -42,7 +49,7 @@ public:
     /// Names from the root down to this object, joined by '/'.
     std::string Path() const;
 
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
     /// Changes whenever a component is added or removed, so a found component can be kept.
     std::uint64_t componentsVersion() const { return componentsVersion_; }
 
@@ -88,8 +95,8 @@ private:
     bool activeInHierarchy_ = false;
     bool keepAcrossLoads_ = false;
     std::uint64_t componentsVersion_ = 0;
-    std::vector<std::unique_ptr<SceneObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ChildList children_;
+    ComponentList components_;
 
 public:
     std::string name;  ///< Object name; paths and the end-zone test read it.
