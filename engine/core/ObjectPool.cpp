@@ -34,12 +34,19 @@ struct ThreadPool {
 
 thread_local ThreadPool pool;
 
-[[maybe_unused]] std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+constexpr std::size_t kLine = 64;
+
+// Blocks above a cache line are whole lines (and slabs start on one), so an object's fields lie on
+// the lines its layout puts them on: what a pass over many objects reads stays on few lines.
+[[maybe_unused]] std::size_t ClassOf(std::size_t size) {
+    if (size > kLine) size = (size + kLine - 1) / kLine * kLine;
+    return (size + kGrain - 1) / kGrain - 1;
+}
 
 [[maybe_unused]] FreeBlock* Refill(std::size_t index) {
     const std::size_t block = (index + 1) * kGrain;
     const std::size_t count = kSlabBytes / block;
-    auto* slab = static_cast<unsigned char*>(::operator new(count * block, std::align_val_t{kGrain}));
+    auto* slab = static_cast<unsigned char*>(::operator new(count * block, std::align_val_t{kLine}));
     // Linked in address order, so a level built in one go lies in memory in the order it is walked.
     for (std::size_t i = 0; i + 1 < count; ++i)
         reinterpret_cast<FreeBlock*>(slab + i * block)->next = reinterpret_cast<FreeBlock*>(slab + (i + 1) * block);

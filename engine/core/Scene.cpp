@@ -54,7 +54,7 @@ void Scene::ReportHookError(Component& component, const char* hook, const std::s
 SceneObject& Scene::CreateObject(const std::string& name, SceneObject* parent) {
     auto owned = std::make_unique<SceneObject>(name);
     SceneObject& obj = *owned;
-    obj.scene_ = this;
+    obj.SetScene(this);
     Attach(std::move(owned), parent);
     Adopt(obj);
     RefreshActivation(obj, parent ? parent->activeInHierarchy_ : true);
@@ -66,7 +66,7 @@ std::unique_ptr<SceneObject> Scene::CloneNode(const SceneObject& src, Scene* sce
     auto dst = std::make_unique<SceneObject>(src.name);
     dst->tag = src.tag;
     dst->activeSelf_ = src.activeSelf_;
-    dst->scene_ = scene;
+    dst->SetScene(scene);
     ctx.map[&src] = dst.get();
     ctx.map[src.transform_] = dst->transform_;
     pairs.emplace_back(src.transform_, dst->transform_);
@@ -300,7 +300,7 @@ void Scene::FlushTransformChanges() {
 
 void Scene::Adopt(SceneObject& root) {
     root.ForEachInTree([this](SceneObject& o) {
-        o.scene_ = this;
+        o.SetScene(this);
         for (auto& c : o.components_) Register(*c);
     });
 }
@@ -471,7 +471,7 @@ void Scene::Destroy(SceneObject& object) {
     }
     if (object.destroyPending_) return;
     object.destroyPending_ = true;
-    object.pendingSlot_ = pendingDestroyObjects_.size();
+    object.pendingSlot_ = static_cast<std::uint32_t>(pendingDestroyObjects_.size());
     pendingDestroyObjects_.push_back(&object);
 }
 
@@ -520,6 +520,46 @@ void Scene::ClearHookLists() {
 
 void Scene::DestroyImmediate(SceneObject& object) { DestroyTrees({&object}); }
 
+template <class At>
+void Scene::FetchTreesAhead(At at, std::size_t k, std::size_t count) {
+    // The object, then its lists, then its components and children, then the tokens of those a Ref
+    // was taken to and the children's lists, then the children's components.
+    // A loop that only fetches changes nothing the compiler must keep (it may take every loop to
+    // end and drop it, fetches and all): the empty volatile asm makes each fetch a step it keeps.
+    auto fetch = [](const void* p, int lines) {
+        for (int l = 0; l < lines; ++l) {
+            __builtin_prefetch(static_cast<const char*>(p) + 64 * l, 1);
+            asm volatile("");
+        }
+    };
+    const std::size_t left = count - 1 - k;
+    if (left >= 16) fetch(at(k + 16), 3);
+    if (left >= 8) {
+        const SceneObject* o = at(k + 8);
+        fetch(o->components_.data(), 1);
+        fetch(o->children_.data(), 1);
+    }
+    if (left >= 4) {
+        const SceneObject* o = at(k + 4);
+        for (const auto& c : o->components_) fetch(c.get(), 2);
+        for (const auto& child : o->children_) fetch(child.get(), 3);
+    }
+    if (left >= 2) {
+        const SceneObject* o = at(k + 2);
+        for (const auto& c : o->components_)
+            if (c->life_) fetch(c->life_.get(), 1);
+        for (const auto& child : o->children_) {
+            fetch(child->components_.data(), 1);
+            if (child->life_) fetch(child->life_.get(), 1);
+        }
+    }
+    if (left >= 1) {
+        const SceneObject* o = at(k + 1);
+        for (const auto& child : o->children_)
+            for (const auto& c : child->components_) fetch(c.get(), 2);
+    }
+}
+
 void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     std::vector<SceneObject*> doomed;
     doomed.reserve(objects.size());
@@ -532,7 +572,12 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     bool queuedDoomed = false;
     std::vector<SceneObject*> nodes;
     if (tearingDown_) ClearHookLists();
-    for (SceneObject* object : objects) {
+    const std::uint64_t batch = ++destroyBatches_;
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        SceneObject* object = objects[k];
+        // The trees to come are fetched while this one's hooks run, until a hook destroys
+        // something itself (what it freed may be among them).
+        if (destroyBatches_ == batch) FetchTreesAhead([&](std::size_t j) { return objects[j]; }, k, objects.size());
         // Already gone with a tree destroyed before it in this batch.
         if (!object->alive()) continue;
         nodes.clear();
@@ -628,35 +673,10 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     // Freed newest-touched first: the trees whose hooks ran last are still in the caches.
     if (owned.size() == doomed.size()) {
         for (auto& p : owned) p.release();
-        // Each tree is a chain of pointers (object, its lists, its components, the tokens of those a
-        // Ref was taken to, the child and its own): fetched a step a tree ahead of the next step,
-        // so the misses of a few trees overlap instead of each waiting on the one before.
-        auto fetch = [](const void* p, int lines) {
-            for (int l = 0; l < lines; ++l) __builtin_prefetch(static_cast<const char*>(p) + 64 * l, 1);
-        };
+        // The misses of a few trees overlap instead of each waiting on the one before.
         auto at = [&](std::size_t k) { return doomed[doomed.size() - 1 - k]; };
         for (std::size_t k = 0; k < doomed.size(); ++k) {
-            const std::size_t left = doomed.size() - 1 - k;
-            if (left >= 16) fetch(at(k + 16), 3);
-            if (left >= 8) {
-                const SceneObject* o = at(k + 8);
-                fetch(o->components_.data(), 1);
-                fetch(o->children_.data(), 1);
-            }
-            if (left >= 4) {
-                const SceneObject* o = at(k + 4);
-                for (const auto& c : o->components_) fetch(c.get(), 2);
-                for (const auto& child : o->children_) fetch(child.get(), 3);
-            }
-            if (left >= 2) {
-                const SceneObject* o = at(k + 2);
-                for (const auto& c : o->components_)
-                    if (c->life_) fetch(c->life_.get(), 1);
-                for (const auto& child : o->children_) {
-                    fetch(child->components_.data(), 1);
-                    if (child->life_) fetch(child->life_.get(), 1);
-                }
-            }
+            FetchTreesAhead(at, k, doomed.size());
             delete at(k);
         }
     }

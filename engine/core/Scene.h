@@ -199,6 +199,11 @@ private:
     /// The trees are freed once every hook of the batch has run, newest-touched first; in a
     /// teardown a tree last in its list is freed as soon as its own hooks have run.
     void DestroyTrees(const std::vector<SceneObject*>& objects);
+    /// Fetches into the caches the memory of the trees that come a few steps after the k-th of
+    /// `count` (`at(j)` is the j-th): each tree is a chain of pointers, so each step reads what
+    /// the step before fetched. The trees must stay allocated while this runs.
+    template <class At>
+    static void FetchTreesAhead(At at, std::size_t k, std::size_t count);
     /// Drops dead components from the hook lists.
     void ForgetDead();
     /// Empties the hook lists without reading an entry (a teardown: no frame runs again).
@@ -225,6 +230,7 @@ private:
     int iterating_ = 0;
     bool tearingDown_ = false;
 
+    std::uint64_t destroyBatches_ = 0;  // destroy batches begun (one inside another may free what it read)
     std::uint64_t detaches_ = 0;  // objects taken out of a list (a destroy batch tells whether its trees moved)
     std::vector<Transform*> changedTransforms_;
     bool trackTransforms_ = false;

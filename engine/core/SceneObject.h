@@ -38,7 +38,7 @@ public:
     Transform& transform() const { return *transform_; }
     /// The live scene this object belongs to, or null for a template object.
     Scene* scene() const { return scene_; }
-    bool isTemplate() const { return scene_ == nullptr; }
+    bool isTemplate() const { return !live_; }
 
     SceneObject* parent() const { return parent_; }
     const ChildList& children() const { return children_; }
@@ -85,22 +85,31 @@ private:
     friend class Scene;
     friend class Transform;
 
-    // What Destroy and the hooks of a destroy read comes first, in the object's first two cache
-    // lines; the names, read only when the object is freed or looked up, come last.
-    Scene* scene_ = nullptr;
-    std::size_t pendingSlot_ = 0;  // index in the scene's pending destroys while destroyPending_
-    SceneObject* parent_ = nullptr;
-    Transform* transform_ = nullptr;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;
-    bool keepAcrossLoads_ = false;
-    std::uint64_t componentsVersion_ = 0;
-    ChildList children_;
+    void SetScene(Scene* scene) {
+        scene_ = scene;
+        live_ = scene != nullptr;
+    }
+
+    // What Destroy, the hooks of a destroy and the freeing read lies in the object's first two
+    // cache lines (the pool starts blocks of this size on a line): the flags and the pending slot in
+    // the last bytes of the base, then the lists, the parent and the names. The rest comes after.
+    bool activeSelf_ : 1 = true;
+    bool activeInHierarchy_ : 1 = false;
+    bool keepAcrossLoads_ : 1 = false;
+    bool live_ : 1 = false;             // of a live scene (scene_ is set): Destroy tells templates by it
+    std::uint32_t pendingSlot_ = 0;     // index in the scene's pending destroys while destroyPending_
     ComponentList components_;
+    ChildList children_;
+    SceneObject* parent_ = nullptr;
 
 public:
     std::string name;  ///< Object name; paths and the end-zone test read it.
     std::string tag;   ///< Role tag, compared exactly ("Player", "WallObstacle", ...).
+
+private:
+    Scene* scene_ = nullptr;
+    Transform* transform_ = nullptr;
+    std::uint64_t componentsVersion_ = 0;
 };
 
 template <class T> T* SceneObject::GetComponent() const {

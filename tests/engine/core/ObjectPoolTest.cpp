@@ -48,6 +48,28 @@ TEST(ObjectPool, AGivenBackBlockServesTheNextRequestOfItsClass) {
     detail::PoolFree(b, 48);
 }
 
+TEST(ObjectPool, BlocksAboveACacheLineStartOnOneAndTakeWholeLines) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer build takes every block from the heap";
+#endif
+    // A scene object's layout keeps what a destroy reads on its first lines: that holds only if
+    // its block starts on a line, the next one included (so blocks of 65..128 bytes are 128 apart).
+    for (std::size_t size : {65, 100, 128, 184, 192, 200, 1000}) {
+        SCOPED_TRACE(size);
+        std::vector<void*> blocks;
+        for (int i = 0; i < 2000; ++i) {
+            blocks.push_back(detail::PoolAllocate(size));
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(blocks.back()) % 64, 0u);
+        }
+        for (void* b : blocks) detail::PoolFree(b, size);
+    }
+    void* a = detail::PoolAllocate(72);
+    detail::PoolFree(a, 72);
+    void* b = detail::PoolAllocate(128);  // 72 bytes take two lines, as 128 do
+    EXPECT_EQ(a, b);
+    detail::PoolFree(b, 128);
+}
+
 TEST(ObjectPool, BlocksGivenBackOnAnotherThreadStayUsable) {
     std::vector<void*> made;
     std::thread maker([&] {
