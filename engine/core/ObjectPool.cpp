@@ -36,10 +36,12 @@ thread_local ThreadPool pool;
 
 constexpr std::size_t kLine = 64;
 
-// Blocks above a cache line are whole lines (and slabs start on one), so an object's fields lie on
-// the lines its layout puts them on: what a pass over many objects reads stays on few lines.
+// A block within a grain of whole cache lines takes the whole lines (and slabs start on one), so
+// the fields of an object of that size lie on the lines its layout puts them on. Others keep the
+// grain: rounding them would spread a list of small components over more lines.
 [[maybe_unused]] std::size_t ClassOf(std::size_t size) {
-    if (size > kLine) size = (size + kLine - 1) / kLine * kLine;
+    const std::size_t lines = (size + kLine - 1) / kLine * kLine;
+    if (size > kLine && lines - size <= kGrain) size = lines;
     return (size + kGrain - 1) / kGrain - 1;
 }
 

@@ -532,20 +532,22 @@ void Scene::FetchTreesAhead(At at, std::size_t k, std::size_t count) {
             asm volatile("");
         }
     };
+    // Each step a few trees after the one it waits on, so that memory slowed by other work still
+    // comes in time.
     const std::size_t left = count - 1 - k;
-    if (left >= 16) fetch(at(k + 16), 3);
-    if (left >= 8) {
-        const SceneObject* o = at(k + 8);
+    if (left >= 24) fetch(at(k + 24), 2);
+    if (left >= 16) {
+        const SceneObject* o = at(k + 16);
         fetch(o->components_.data(), 1);
         fetch(o->children_.data(), 1);
     }
+    if (left >= 8) {
+        const SceneObject* o = at(k + 8);
+        for (const auto& c : o->components_) fetch(c.get(), 2);
+        for (const auto& child : o->children_) fetch(child.get(), 2);
+    }
     if (left >= 4) {
         const SceneObject* o = at(k + 4);
-        for (const auto& c : o->components_) fetch(c.get(), 2);
-        for (const auto& child : o->children_) fetch(child.get(), 3);
-    }
-    if (left >= 2) {
-        const SceneObject* o = at(k + 2);
         for (const auto& c : o->components_)
             if (c->life_) fetch(c->life_.get(), 1);
         for (const auto& child : o->children_) {
@@ -553,8 +555,8 @@ void Scene::FetchTreesAhead(At at, std::size_t k, std::size_t count) {
             if (child->life_) fetch(child->life_.get(), 1);
         }
     }
-    if (left >= 1) {
-        const SceneObject* o = at(k + 1);
+    if (left >= 2) {
+        const SceneObject* o = at(k + 2);
         for (const auto& child : o->children_)
             for (const auto& c : child->components_) fetch(c.get(), 2);
     }

@@ -90,9 +90,10 @@ private:
         live_ = scene != nullptr;
     }
 
-    // What Destroy, the hooks of a destroy and the freeing read lies in the object's first two
-    // cache lines (the pool starts blocks of this size on a line): the flags and the pending slot in
-    // the last bytes of the base, then the lists, the parent and the names. The rest comes after.
+    // What Destroy, the hooks of a destroy and a frame read lies in the object's first two cache
+    // lines (the pool starts blocks of this size on a line): the flags and the pending slot in the
+    // last bytes of the base, the lists, the parent, the transform, the components' version, and
+    // the first word of the name (all its destructor reads when it is short). The rest comes after.
     bool activeSelf_ : 1 = true;
     bool activeInHierarchy_ : 1 = false;
     bool keepAcrossLoads_ : 1 = false;
@@ -101,6 +102,8 @@ private:
     ComponentList components_;
     ChildList children_;
     SceneObject* parent_ = nullptr;
+    Transform* transform_ = nullptr;
+    std::uint64_t componentsVersion_ = 0;
 
 public:
     std::string name;  ///< Object name; paths and the end-zone test read it.
@@ -108,8 +111,6 @@ public:
 
 private:
     Scene* scene_ = nullptr;
-    Transform* transform_ = nullptr;
-    std::uint64_t componentsVersion_ = 0;
 };
 
 template <class T> T* SceneObject::GetComponent() const {

@@ -48,13 +48,13 @@ TEST(ObjectPool, AGivenBackBlockServesTheNextRequestOfItsClass) {
     detail::PoolFree(b, 48);
 }
 
-TEST(ObjectPool, BlocksAboveACacheLineStartOnOneAndTakeWholeLines) {
+TEST(ObjectPool, BlocksWithinAGrainOfWholeLinesStartOnALine) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer build takes every block from the heap";
 #endif
-    // A scene object's layout keeps what a destroy reads on its first lines: that holds only if
-    // its block starts on a line, the next one included (so blocks of 65..128 bytes are 128 apart).
-    for (std::size_t size : {65, 100, 128, 184, 192, 200, 1000}) {
+    // A scene object's layout keeps what a destroy or a frame reads on its first lines: that holds
+    // only if its block starts on a line, the next one included.
+    for (std::size_t size : {64, 113, 128, 176, 184, 192, 1009, 1024}) {
         SCOPED_TRACE(size);
         std::vector<void*> blocks;
         for (int i = 0; i < 2000; ++i) {
@@ -63,11 +63,11 @@ TEST(ObjectPool, BlocksAboveACacheLineStartOnOneAndTakeWholeLines) {
         }
         for (void* b : blocks) detail::PoolFree(b, size);
     }
-    void* a = detail::PoolAllocate(72);
-    detail::PoolFree(a, 72);
-    void* b = detail::PoolAllocate(128);  // 72 bytes take two lines, as 128 do
+    void* a = detail::PoolAllocate(176);
+    detail::PoolFree(a, 176);
+    void* b = detail::PoolAllocate(192);  // 176 bytes take three lines, as 192 do
     EXPECT_EQ(a, b);
-    detail::PoolFree(b, 128);
+    detail::PoolFree(b, 192);
 }
 
 TEST(ObjectPool, BlocksGivenBackOnAnotherThreadStayUsable) {
