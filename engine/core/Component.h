@@ -82,6 +82,7 @@ private:
     std::uint8_t hooksSeen_ = 0;  // frame hooks already called once (their use is known)
     std::uint8_t listed_ = 0;     // the scene's lists holding it (hook bits, and one for waiting to join)
     std::uint32_t routineEpoch_ = 0;
+    std::uint32_t startSlot_ = 0;  // index in the scene's pending starts while startQueued_
 };
 
 }  // namespace engine

@@ -19,8 +19,10 @@ struct Liveness {
 /// Anything a Ref can point at.
 class Object {
 public:
-    Object() : life_(std::allocate_shared<detail::Liveness>(detail::PoolAllocator<detail::Liveness>())) {}
-    virtual ~Object() { life_->alive = false; }
+    Object() = default;
+    virtual ~Object() {
+        if (life_) life_->alive = false;
+    }
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
@@ -28,7 +30,17 @@ public:
     bool alive() const { return alive_; }
     /// True between Destroy and the end of the frame.
     bool destroyPending() const { return destroyPending_; }
-    const std::shared_ptr<detail::Liveness>& liveness() const { return life_; }
+    /// The token Refs share. Made by the first Ref to the object (most objects never get one), so
+    /// take Refs on the thread that runs the scene.
+    const std::shared_ptr<detail::Liveness>& liveness() const {
+        if (!life_) {
+            life_ = std::allocate_shared<detail::Liveness>(detail::PoolAllocator<detail::Liveness>());
+            life_->alive = alive_;
+        }
+        return life_;
+    }
+    /// Whether some Ref has been taken to the object (it then has a token).
+    bool hasLiveness() const { return life_ != nullptr; }
 
     // Objects come and go by the thousand with a level: they live in the small-block pool.
     // Deleting through the virtual destructor passes the real type's size.
@@ -43,10 +55,10 @@ protected:
     /// Ends the object's life for every Ref to it (its storage is freed later).
     void MarkDead() {
         alive_ = false;
-        life_->alive = false;
+        if (life_) life_->alive = false;
     }
 
-    std::shared_ptr<detail::Liveness> life_;
+    mutable std::shared_ptr<detail::Liveness> life_;  // null until a Ref is taken
     bool alive_ = true;  // the token's flag kept beside the object: the scene's sweeps test it
     bool destroyPending_ = false;
 

@@ -34,12 +34,21 @@ struct ThreadPool {
 
 thread_local ThreadPool pool;
 
-[[maybe_unused]] std::size_t ClassOf(std::size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+constexpr std::size_t kLine = 64;
+
+// A block within a grain of whole cache lines takes the whole lines (and slabs start on one), so
+// the fields of an object of that size lie on the lines its layout puts them on. Others keep the
+// grain: rounding them would spread a list of small components over more lines.
+[[maybe_unused]] std::size_t ClassOf(std::size_t size) {
+    const std::size_t lines = (size + kLine - 1) / kLine * kLine;
+    if (size > kLine && lines - size <= kGrain) size = lines;
+    return (size + kGrain - 1) / kGrain - 1;
+}
 
 [[maybe_unused]] FreeBlock* Refill(std::size_t index) {
     const std::size_t block = (index + 1) * kGrain;
     const std::size_t count = kSlabBytes / block;
-    auto* slab = static_cast<unsigned char*>(::operator new(count * block, std::align_val_t{kGrain}));
+    auto* slab = static_cast<unsigned char*>(::operator new(count * block, std::align_val_t{kLine}));
     // Linked in address order, so a level built in one go lies in memory in the order it is walked.
     for (std::size_t i = 0; i + 1 < count; ++i)
         reinterpret_cast<FreeBlock*>(slab + i * block)->next = reinterpret_cast<FreeBlock*>(slab + (i + 1) * block);

@@ -54,7 +54,7 @@ void Scene::ReportHookError(Component& component, const char* hook, const std::s
 SceneObject& Scene::CreateObject(const std::string& name, SceneObject* parent) {
     auto owned = std::make_unique<SceneObject>(name);
     SceneObject& obj = *owned;
-    obj.scene_ = this;
+    obj.SetScene(this);
     Attach(std::move(owned), parent);
     Adopt(obj);
     RefreshActivation(obj, parent ? parent->activeInHierarchy_ : true);
@@ -66,7 +66,7 @@ std::unique_ptr<SceneObject> Scene::CloneNode(const SceneObject& src, Scene* sce
     auto dst = std::make_unique<SceneObject>(src.name);
     dst->tag = src.tag;
     dst->activeSelf_ = src.activeSelf_;
-    dst->scene_ = scene;
+    dst->SetScene(scene);
     ctx.map[&src] = dst.get();
     ctx.map[src.transform_] = dst->transform_;
     pairs.emplace_back(src.transform_, dst->transform_);
@@ -270,7 +270,7 @@ void Scene::ReparentTemplate(SceneObject& object, SceneObject* newParent, bool w
 }
 
 void Scene::MoveSibling(SceneObject& object, int index) {
-    std::vector<std::unique_ptr<SceneObject>>* list = nullptr;
+    ChildList* list = nullptr;
     if (object.parent_)
         list = &object.parent_->children_;
     else if (object.scene_)
@@ -300,7 +300,7 @@ void Scene::FlushTransformChanges() {
 
 void Scene::Adopt(SceneObject& root) {
     root.ForEachInTree([this](SceneObject& o) {
-        o.scene_ = this;
+        o.SetScene(this);
         for (auto& c : o.components_) Register(*c);
     });
 }
@@ -386,7 +386,8 @@ void Scene::SetEnabled(Component& c, bool enabled) {
 void Scene::QueueStart(Component& c) {
     if (c.started_ || c.startQueued_) return;
     c.startQueued_ = true;
-    pendingStarts_.emplace_back(&c);
+    c.startSlot_ = static_cast<std::uint32_t>(pendingStarts_.size());
+    pendingStarts_.push_back(&c);
 }
 
 // ----- frame -----
@@ -451,8 +452,7 @@ void Scene::RunLateUpdate() { RunList(late_, [](Component* c) { c->LateUpdate();
 void Scene::RunStarts() {
     // Starts queued by other starts run in the same pass.
     for (std::size_t i = 0; i < pendingStarts_.size(); ++i) {
-        Ref<Component> ref = pendingStarts_[i];
-        Component* c = ref.get();
+        Component* c = pendingStarts_[i];
         if (!c) continue;
         c->startQueued_ = false;
         if (c->started_ || !c->enabledCalled_) continue;
@@ -471,7 +471,7 @@ void Scene::Destroy(SceneObject& object) {
     }
     if (object.destroyPending_) return;
     object.destroyPending_ = true;
-    object.pendingSlot_ = pendingDestroyObjects_.size();
+    object.pendingSlot_ = static_cast<std::uint32_t>(pendingDestroyObjects_.size());
     pendingDestroyObjects_.push_back(&object);
 }
 
@@ -520,6 +520,48 @@ void Scene::ClearHookLists() {
 
 void Scene::DestroyImmediate(SceneObject& object) { DestroyTrees({&object}); }
 
+template <class At>
+void Scene::FetchTreesAhead(At at, std::size_t k, std::size_t count) {
+    // The object, then its lists, then its components and children, then the tokens of those a Ref
+    // was taken to and the children's lists, then the children's components.
+    // A loop that only fetches changes nothing the compiler must keep (it may take every loop to
+    // end and drop it, fetches and all): the empty volatile asm makes each fetch a step it keeps.
+    auto fetch = [](const void* p, int lines) {
+        for (int l = 0; l < lines; ++l) {
+            __builtin_prefetch(static_cast<const char*>(p) + 64 * l, 1);
+            asm volatile("");
+        }
+    };
+    // Each step a few trees after the one it waits on, so that memory slowed by other work still
+    // comes in time.
+    const std::size_t left = count - 1 - k;
+    if (left >= 24) fetch(at(k + 24), 2);
+    if (left >= 16) {
+        const SceneObject* o = at(k + 16);
+        fetch(o->components_.data(), 1);
+        fetch(o->children_.data(), 1);
+    }
+    if (left >= 8) {
+        const SceneObject* o = at(k + 8);
+        for (const auto& c : o->components_) fetch(c.get(), 2);
+        for (const auto& child : o->children_) fetch(child.get(), 2);
+    }
+    if (left >= 4) {
+        const SceneObject* o = at(k + 4);
+        for (const auto& c : o->components_)
+            if (c->life_) fetch(c->life_.get(), 1);
+        for (const auto& child : o->children_) {
+            fetch(child->components_.data(), 1);
+            if (child->life_) fetch(child->life_.get(), 1);
+        }
+    }
+    if (left >= 2) {
+        const SceneObject* o = at(k + 2);
+        for (const auto& child : o->children_)
+            for (const auto& c : child->components_) fetch(c.get(), 2);
+    }
+}
+
 void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     std::vector<SceneObject*> doomed;
     doomed.reserve(objects.size());
@@ -532,7 +574,12 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     bool queuedDoomed = false;
     std::vector<SceneObject*> nodes;
     if (tearingDown_) ClearHookLists();
-    for (SceneObject* object : objects) {
+    const std::uint64_t batch = ++destroyBatches_;
+    for (std::size_t k = 0; k < objects.size(); ++k) {
+        SceneObject* object = objects[k];
+        // The trees to come are fetched while this one's hooks run, until a hook destroys
+        // something itself (what it freed may be among them).
+        if (destroyBatches_ == batch) FetchTreesAhead([&](std::size_t j) { return objects[j]; }, k, objects.size());
         // Already gone with a tree destroyed before it in this batch.
         if (!object->alive()) continue;
         nodes.clear();
@@ -559,6 +606,7 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
             for (auto& c : o->components_) {
                 c->MarkDead();
                 Unlist(*c);
+                ForgetStart(*c);
             }
             // With no transform waiting, none of these is (and its flag lies on a line not touched otherwise).
             if (!changedTransforms_.empty()) treeQueued |= o->transform_->queued_;
@@ -587,7 +635,7 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     // Unlink every doomed tree from the list that holds it (as it stands after the hooks ran), one
     // sweep per list, and free them only then.
     // A list whose every entry is doomed is taken whole, without testing each entry again.
-    using List = std::vector<std::unique_ptr<SceneObject>>;
+    using List = ChildList;
     std::vector<std::pair<List*, std::size_t>> lists;  // in the order first met, with their doomed counts
     std::unordered_map<List*, std::size_t> listIndex;
     const bool moved = detaches_ != detachesSeen;
@@ -627,34 +675,10 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
     // Freed newest-touched first: the trees whose hooks ran last are still in the caches.
     if (owned.size() == doomed.size()) {
         for (auto& p : owned) p.release();
-        // Each tree is a chain of pointers (object, its lists, its components, their tokens, the
-        // child and its own): fetched a step a tree ahead of the next step, so the misses of a few
-        // trees overlap instead of each waiting on the one before.
-        auto fetch = [](const void* p, int lines) {
-            for (int l = 0; l < lines; ++l) __builtin_prefetch(static_cast<const char*>(p) + 64 * l, 1);
-        };
+        // The misses of a few trees overlap instead of each waiting on the one before.
         auto at = [&](std::size_t k) { return doomed[doomed.size() - 1 - k]; };
         for (std::size_t k = 0; k < doomed.size(); ++k) {
-            const std::size_t left = doomed.size() - 1 - k;
-            if (left >= 16) fetch(at(k + 16), 3);
-            if (left >= 8) {
-                const SceneObject* o = at(k + 8);
-                fetch(o->components_.data(), 1);
-                fetch(o->children_.data(), 1);
-            }
-            if (left >= 4) {
-                const SceneObject* o = at(k + 4);
-                for (const auto& c : o->components_) fetch(c.get(), 2);
-                for (const auto& child : o->children_) fetch(child.get(), 3);
-            }
-            if (left >= 2) {
-                const SceneObject* o = at(k + 2);
-                for (const auto& c : o->components_) fetch(c->life_.get(), 1);
-                for (const auto& child : o->children_) {
-                    fetch(child->components_.data(), 1);
-                    fetch(child->life_.get(), 1);
-                }
-            }
+            FetchTreesAhead(at, k, doomed.size());
             delete at(k);
         }
     }
@@ -665,6 +689,7 @@ void Scene::DestroyComponentImmediate(Component& c) {
     if (c.created_) Invoke(c, "OnDestroy", [&] { c.OnDestroy(); });
     c.MarkDead();
     Unlist(c);
+    ForgetStart(c);
     ForgetDead();
     auto& list = c.object_->components_;
     for (auto it = list.begin(); it != list.end(); ++it)

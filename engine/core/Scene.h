@@ -73,7 +73,7 @@ public:
     /// resource system's); the loader returns false on error.
     void SetSceneLoader(SceneLoader loader) { sceneLoader_ = std::move(loader); }
 
-    const std::vector<std::unique_ptr<SceneObject>>& roots() const { return roots_; }
+    const ChildList& roots() const { return roots_; }
     /// Object by path of names from a top-level object ("HUD/TryAgainPage/Retry").
     SceneObject* Find(const std::string& path) const;
     SceneObject* FindWithTag(const std::string& tag) const;
@@ -183,6 +183,12 @@ private:
     void Activate(Component& c);
     void Deactivate(Component& c);
     void QueueStart(Component& c);
+    /// Takes a dying component out of the pending starts.
+    void ForgetStart(Component& c) {
+        if (c.startQueued_ && c.startSlot_ < pendingStarts_.size() && pendingStarts_[c.startSlot_] == &c)
+            pendingStarts_[c.startSlot_] = nullptr;
+        c.startQueued_ = false;
+    }
     void Register(Component& c);
     void MergePending();
     template <class Call>
@@ -193,6 +199,11 @@ private:
     /// The trees are freed once every hook of the batch has run, newest-touched first; in a
     /// teardown a tree last in its list is freed as soon as its own hooks have run.
     void DestroyTrees(const std::vector<SceneObject*>& objects);
+    /// Fetches into the caches the memory of the trees that come a few steps after the k-th of
+    /// `count` (`at(j)` is the j-th): each tree is a chain of pointers, so each step reads what
+    /// the step before fetched. The trees must stay allocated while this runs.
+    template <class At>
+    static void FetchTreesAhead(At at, std::size_t k, std::size_t count);
     /// Drops dead components from the hook lists.
     void ForgetDead();
     /// Empties the hook lists without reading an entry (a teardown: no frame runs again).
@@ -200,12 +211,14 @@ private:
     /// Counts a dying component out of the lists that hold it (its entries go at the next sweep).
     void Unlist(Component& c);
 
-    std::vector<std::unique_ptr<SceneObject>> roots_;
+    ChildList roots_;
     HookList fixed_{{}, 1, "FixedUpdate"};
     HookList update_{{}, 2, "Update"};
     HookList late_{{}, 4, "LateUpdate"};
     HookList pendingRegister_{{}, kWaitingBit, "register"};  // components waiting to join the hook lists
-    std::vector<Ref<Component>> pendingStarts_;
+    // Components waiting for OnStart. Each knows its slot (Component::startSlot_) and one that dies
+    // first clears it, so queueing a start takes no Ref (and makes no liveness token).
+    std::vector<Component*> pendingStarts_;
     // Objects waiting for the end of the frame. Each knows its slot (SceneObject::pendingSlot_),
     // and one destroyed sooner clears it, so the list needs no Ref (and no trip to the token) per entry.
     std::vector<SceneObject*> pendingDestroyObjects_;
@@ -217,6 +230,7 @@ private:
     int iterating_ = 0;
     bool tearingDown_ = false;
 
+    std::uint64_t destroyBatches_ = 0;  // destroy batches begun (one inside another may free what it read)
     std::uint64_t detaches_ = 0;  // objects taken out of a list (a destroy batch tells whether its trees moved)
     std::vector<Transform*> changedTransforms_;
     bool trackTransforms_ = false;

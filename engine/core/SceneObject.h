@@ -2,6 +2,7 @@
 // A node of the scene: name, tag, active flag, a Transform and an ordered list of components.
 
 #include "engine/core/Object.h"
+#include "engine/core/ObjectPool.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,12 @@ namespace engine {
 class Component;
 class Transform;
 class Scene;
+class SceneObject;
+
+/// A scene object's children and components (and the scene's roots): short lists that come and
+/// go with their objects, so their storage is taken from the small-block pool too.
+using ChildList = std::vector<std::unique_ptr<SceneObject>, detail::PoolAllocator<std::unique_ptr<SceneObject>>>;
+using ComponentList = std::vector<std::unique_ptr<Component>, detail::PoolAllocator<std::unique_ptr<Component>>>;
 
 /// Scene node. Objects of a live scene get hooks; objects of a template (a loaded asset) never do.
 class SceneObject : public Object {
@@ -31,10 +38,10 @@ public:
     Transform& transform() const { return *transform_; }
     /// The live scene this object belongs to, or null for a template object.
     Scene* scene() const { return scene_; }
-    bool isTemplate() const { return scene_ == nullptr; }
+    bool isTemplate() const { return !live_; }
 
     SceneObject* parent() const { return parent_; }
-    const std::vector<std::unique_ptr<SceneObject>>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
     SceneObject* child(int index) const;
     /// Descendant by "a/b/c" path of names; "" is the object itself.
@@ -42,7 +49,7 @@ public:
     /// Names from the root down to this object, joined by '/'.
     std::string Path() const;
 
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentList& components() const { return components_; }
     /// Changes whenever a component is added or removed, so a found component can be kept.
     std::uint64_t componentsVersion() const { return componentsVersion_; }
 
@@ -78,22 +85,32 @@ private:
     friend class Scene;
     friend class Transform;
 
-    // What Destroy and the hooks of a destroy read comes first, in the object's first two cache
-    // lines; the names, read only when the object is freed or looked up, come last.
-    Scene* scene_ = nullptr;
-    std::size_t pendingSlot_ = 0;  // index in the scene's pending destroys while destroyPending_
+    void SetScene(Scene* scene) {
+        scene_ = scene;
+        live_ = scene != nullptr;
+    }
+
+    // What Destroy, the hooks of a destroy and a frame read lies in the object's first two cache
+    // lines (the pool starts blocks of this size on a line): the flags and the pending slot in the
+    // last bytes of the base, the lists, the parent, the transform, the components' version, and
+    // the first word of the name (all its destructor reads when it is short). The rest comes after.
+    bool activeSelf_ : 1 = true;
+    bool activeInHierarchy_ : 1 = false;
+    bool keepAcrossLoads_ : 1 = false;
+    bool live_ : 1 = false;             // of a live scene (scene_ is set): Destroy tells templates by it
+    std::uint32_t pendingSlot_ = 0;     // index in the scene's pending destroys while destroyPending_
+    ComponentList components_;
+    ChildList children_;
     SceneObject* parent_ = nullptr;
     Transform* transform_ = nullptr;
-    bool activeSelf_ = true;
-    bool activeInHierarchy_ = false;
-    bool keepAcrossLoads_ = false;
     std::uint64_t componentsVersion_ = 0;
-    std::vector<std::unique_ptr<SceneObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
 
 public:
     std::string name;  ///< Object name; paths and the end-zone test read it.
     std::string tag;   ///< Role tag, compared exactly ("Player", "WallObstacle", ...).
+
+private:
+    Scene* scene_ = nullptr;
 };
 
 template <class T> T* SceneObject::GetComponent() const {

@@ -48,6 +48,28 @@ TEST(ObjectPool, AGivenBackBlockServesTheNextRequestOfItsClass) {
     detail::PoolFree(b, 48);
 }
 
+TEST(ObjectPool, BlocksWithinAGrainOfWholeLinesStartOnALine) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer build takes every block from the heap";
+#endif
+    // A scene object's layout keeps what a destroy or a frame reads on its first lines: that holds
+    // only if its block starts on a line, the next one included.
+    for (std::size_t size : {64, 113, 128, 176, 184, 192, 1009, 1024}) {
+        SCOPED_TRACE(size);
+        std::vector<void*> blocks;
+        for (int i = 0; i < 2000; ++i) {
+            blocks.push_back(detail::PoolAllocate(size));
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(blocks.back()) % 64, 0u);
+        }
+        for (void* b : blocks) detail::PoolFree(b, size);
+    }
+    void* a = detail::PoolAllocate(176);
+    detail::PoolFree(a, 176);
+    void* b = detail::PoolAllocate(192);  // 176 bytes take three lines, as 192 do
+    EXPECT_EQ(a, b);
+    detail::PoolFree(b, 192);
+}
+
 TEST(ObjectPool, BlocksGivenBackOnAnotherThreadStayUsable) {
     std::vector<void*> made;
     std::thread maker([&] {

@@ -103,6 +103,28 @@ public:
     void OnDestroy() override { move->transform().SetParent(&under->transform()); }
 };
 
+/// In OnDestroy, takes the first Ref to an object it knows only by pointer (dead already, perhaps)
+/// and tells whether the Ref holds it.
+class LatePeeker : public Component {
+public:
+    SceneObject* peek = nullptr;
+    void OnDestroy() override {
+        if (g_calls) g_calls->push_back(name() + (Ref<SceneObject>(peek) ? " holds " : " misses ") + peek->name);
+    }
+};
+
+/// In OnStart, destroys an object at once (its components perhaps still waiting for their start)
+/// and makes a new one whose components start in the same pass.
+class StartKiller : public Component {
+public:
+    SceneObject* victim = nullptr;
+    void OnStart() override {
+        Scene& scene = *sceneObject().scene();
+        scene.DestroyImmediate(*victim);
+        scene.CreateObject("fresh").AddComponent<Recorder>().label = "fresh";
+    }
+};
+
 /// Once armed, its Update destroys every root at once, its own too.
 class RootSweeper : public Component {
 public:
@@ -497,4 +519,41 @@ TEST_F(HookFixture, AnObjectDestroyedBeforeTheEndOfItsFrameLeavesNothingForTheEn
         EXPECT_EQ(local.roots().size(), (c.destroyParent ? 0u : 1u) + made.size());
         for (SceneObject* o : made) EXPECT_TRUE(o->alive());
     }
+}
+
+TEST_F(HookFixture, ARefTakenFirstWhileItsTargetDiesHoldsNothing) {
+    // Objects get their liveness token from the first Ref taken to them: one taken in the hooks of
+    // a batch to an object that died earlier in the batch (still in memory) is false at once, and
+    // one taken to an object whose turn is still to come holds it.
+    Scene local;
+    SceneObject& a = local.CreateObject("a");
+    SceneObject& b = local.CreateObject("b");
+    SceneObject& c = local.CreateObject("c");
+    b.AddComponent<LatePeeker>().peek = &a;
+    b.AddComponent<LatePeeker>().peek = &c;
+    local.RunStarts();
+    EXPECT_FALSE(a.hasLiveness());
+    for (SceneObject* o : {&a, &b, &c}) local.Destroy(*o);
+    calls.clear();
+    local.ApplyDestroys();
+    EXPECT_EQ(calls, std::vector<std::string>({"b misses a", "b holds c"}));
+    EXPECT_TRUE(local.roots().empty());
+}
+
+TEST_F(HookFixture, AComponentDestroyedBeforeItsStartNeverStarts) {
+    // Starts are queued without a Ref: a component that dies while queued leaves its entry empty,
+    // and the storage it leaves (taken again by a new object in the same pass) starts only once.
+    Scene local;
+    auto& killer = local.CreateObject("killer").AddComponent<StartKiller>();
+    SceneObject& victim = local.CreateObject("victim");
+    victim.AddComponent<Recorder>().label = "victim";
+    killer.victim = &victim;
+    calls.clear();
+    local.RunStarts();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "victim.start"), 0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "fresh.start"), 1);
+    ASSERT_EQ(local.roots().size(), 2u);
+    calls.clear();
+    local.RunUpdate();
+    EXPECT_EQ(calls, std::vector<std::string>({"fresh.update"}));
 }
