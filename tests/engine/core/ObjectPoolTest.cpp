@@ -70,6 +70,35 @@ TEST(ObjectPool, BlocksWithinAGrainOfWholeLinesStartOnALine) {
     detail::PoolFree(b, 192);
 }
 
+TEST(ObjectPool, AClassGrownToMegabytesKeepsItsBlocksApartAlignedAndReused) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer build takes every block from the heap";
+#endif
+    // Seven megabytes of one class: its slabs grow to the largest kind on the way.
+    constexpr std::size_t kSize = 176;
+    constexpr int kCount = 40000;
+    std::vector<unsigned char*> blocks;
+    for (int i = 0; i < kCount; ++i) {
+        auto* b = static_cast<unsigned char*>(detail::PoolAllocate(kSize));
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(b) % 64, 0u) << "block " << i;
+        std::memset(b, i & 0xff, kSize);
+        blocks.push_back(b);
+    }
+    std::vector<unsigned char*> sorted = blocks;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 1; i < sorted.size(); ++i) ASSERT_LE(sorted[i - 1] + kSize, sorted[i]);
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        ASSERT_TRUE(std::all_of(blocks[i], blocks[i] + kSize, [&](unsigned char c) { return c == (i & 0xff); }))
+            << "block " << i;
+    for (auto* b : blocks) detail::PoolFree(b, kSize);
+    // Taken again, the same blocks come back: nothing more is asked of the system.
+    std::vector<unsigned char*> again;
+    for (int i = 0; i < kCount; ++i) again.push_back(static_cast<unsigned char*>(detail::PoolAllocate(kSize)));
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(again, sorted);
+    for (auto* b : again) detail::PoolFree(b, kSize);
+}
+
 TEST(ObjectPool, BlocksGivenBackOnAnotherThreadStayUsable) {
     std::vector<void*> made;
     std::thread maker([&] {
