@@ -521,7 +521,7 @@ void Scene::ClearHookLists() {
 void Scene::DestroyImmediate(SceneObject& object) { DestroyTrees({&object}); }
 
 template <class At>
-void Scene::FetchTreesAhead(At at, std::size_t k, std::size_t count) {
+void Scene::FetchTreesAhead(At at, std::size_t k, std::size_t count, bool freeing) {
     // The object, then its lists, then its components and children, then the tokens of those a Ref
     // was taken to and the children's lists, then the children's components.
     // A loop that only fetches changes nothing the compiler must keep (it may take every loop to
@@ -535,7 +535,8 @@ void Scene::FetchTreesAhead(At at, std::size_t k, std::size_t count) {
     // Each step a few trees after the one it waits on, so that memory slowed by other work still
     // comes in time.
     const std::size_t left = count - 1 - k;
-    if (left >= 24) fetch(at(k + 24), 2);
+    const int objectLines = freeing ? 3 : 2;
+    if (left >= 24) fetch(at(k + 24), objectLines);
     if (left >= 16) {
         const SceneObject* o = at(k + 16);
         fetch(o->components_.data(), 1);
@@ -544,7 +545,7 @@ void Scene::FetchTreesAhead(At at, std::size_t k, std::size_t count) {
     if (left >= 8) {
         const SceneObject* o = at(k + 8);
         for (const auto& c : o->components_) fetch(c.get(), 2);
-        for (const auto& child : o->children_) fetch(child.get(), 2);
+        for (const auto& child : o->children_) fetch(child.get(), objectLines);
     }
     if (left >= 4) {
         const SceneObject* o = at(k + 4);
@@ -579,7 +580,8 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
         SceneObject* object = objects[k];
         // The trees to come are fetched while this one's hooks run, until a hook destroys
         // something itself (what it freed may be among them).
-        if (destroyBatches_ == batch) FetchTreesAhead([&](std::size_t j) { return objects[j]; }, k, objects.size());
+        if (destroyBatches_ == batch)
+            FetchTreesAhead([&](std::size_t j) { return objects[j]; }, k, objects.size(), tearingDown_);
         // Already gone with a tree destroyed before it in this batch.
         if (!object->alive()) continue;
         nodes.clear();
@@ -678,7 +680,7 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
         // The misses of a few trees overlap instead of each waiting on the one before.
         auto at = [&](std::size_t k) { return doomed[doomed.size() - 1 - k]; };
         for (std::size_t k = 0; k < doomed.size(); ++k) {
-            FetchTreesAhead(at, k, doomed.size());
+            FetchTreesAhead(at, k, doomed.size(), true);
             delete at(k);
         }
     }

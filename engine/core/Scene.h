@@ -201,9 +201,10 @@ private:
     void DestroyTrees(const std::vector<SceneObject*>& objects);
     /// Fetches into the caches the memory of the trees that come a few steps after the k-th of
     /// `count` (`at(j)` is the j-th): each tree is a chain of pointers, so each step reads what
-    /// the step before fetched. The trees must stay allocated while this runs.
+    /// the step before fetched. The trees must stay allocated while this runs. `freeing`: they
+    /// are about to be freed, so each object's last line (read only by its destructor) comes too.
     template <class At>
-    static void FetchTreesAhead(At at, std::size_t k, std::size_t count);
+    static void FetchTreesAhead(At at, std::size_t k, std::size_t count, bool freeing);
     /// Drops dead components from the hook lists.
     void ForgetDead();
     /// Empties the hook lists without reading an entry (a teardown: no frame runs again).
