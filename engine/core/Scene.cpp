@@ -521,7 +521,7 @@ void Scene::ClearHookLists() {
 void Scene::DestroyImmediate(SceneObject& object) { DestroyTrees({&object}); }
 
 template <class At>
-void Scene::FetchTreesAhead(At at, std::size_t k, std::size_t count, std::size_t spacing) {
+void Scene::FetchTreesAhead(At at, std::size_t k, std::size_t count, bool freeing) {
     // The object, then its lists, then its components and children, then the tokens of those a Ref
     // was taken to and the children's lists, then the children's components.
     // A loop that only fetches changes nothing the compiler must keep (it may take every loop to
@@ -532,22 +532,23 @@ void Scene::FetchTreesAhead(At at, std::size_t k, std::size_t count, std::size_t
             asm volatile("");
         }
     };
-    // Each step `spacing` trees or more after the one it waits on, so that memory slowed by other
-    // work still comes in time.
+    // Each step a few trees after the one it waits on, so that memory slowed by other work still
+    // comes in time.
     const std::size_t left = count - 1 - k;
-    if (left >= 12 * spacing) fetch(at(k + 12 * spacing), 2);
-    if (left >= 8 * spacing) {
-        const SceneObject* o = at(k + 8 * spacing);
+    const int objectLines = freeing ? 3 : 2;
+    if (left >= 24) fetch(at(k + 24), objectLines);
+    if (left >= 16) {
+        const SceneObject* o = at(k + 16);
         fetch(o->components_.data(), 1);
         fetch(o->children_.data(), 1);
     }
-    if (left >= 4 * spacing) {
-        const SceneObject* o = at(k + 4 * spacing);
+    if (left >= 8) {
+        const SceneObject* o = at(k + 8);
         for (const auto& c : o->components_) fetch(c.get(), 2);
-        for (const auto& child : o->children_) fetch(child.get(), 2);
+        for (const auto& child : o->children_) fetch(child.get(), objectLines);
     }
-    if (left >= 2 * spacing) {
-        const SceneObject* o = at(k + 2 * spacing);
+    if (left >= 4) {
+        const SceneObject* o = at(k + 4);
         for (const auto& c : o->components_)
             if (c->life_) fetch(c->life_.get(), 1);
         for (const auto& child : o->children_) {
@@ -555,8 +556,8 @@ void Scene::FetchTreesAhead(At at, std::size_t k, std::size_t count, std::size_t
             if (child->life_) fetch(child->life_.get(), 1);
         }
     }
-    if (left >= spacing) {
-        const SceneObject* o = at(k + spacing);
+    if (left >= 2) {
+        const SceneObject* o = at(k + 2);
         for (const auto& child : o->children_)
             for (const auto& c : child->components_) fetch(c.get(), 2);
     }
@@ -580,7 +581,7 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
         // The trees to come are fetched while this one's hooks run, until a hook destroys
         // something itself (what it freed may be among them).
         if (destroyBatches_ == batch)
-            FetchTreesAhead([&](std::size_t j) { return objects[j]; }, k, objects.size(), tearingDown_ ? 4 : 2);
+            FetchTreesAhead([&](std::size_t j) { return objects[j]; }, k, objects.size(), tearingDown_);
         // Already gone with a tree destroyed before it in this batch.
         if (!object->alive()) continue;
         nodes.clear();
@@ -679,7 +680,7 @@ void Scene::DestroyTrees(const std::vector<SceneObject*>& objects) {
         // The misses of a few trees overlap instead of each waiting on the one before.
         auto at = [&](std::size_t k) { return doomed[doomed.size() - 1 - k]; };
         for (std::size_t k = 0; k < doomed.size(); ++k) {
-            FetchTreesAhead(at, k, doomed.size(), 2);
+            FetchTreesAhead(at, k, doomed.size(), true);
             delete at(k);
         }
     }

@@ -201,11 +201,10 @@ private:
     void DestroyTrees(const std::vector<SceneObject*>& objects);
     /// Fetches into the caches the memory of the trees that come a few steps after the k-th of
     /// `count` (`at(j)` is the j-th): each tree is a chain of pointers, so each step reads what
-    /// the step before fetched, `spacing` trees or more later. The trees must stay allocated while
-    /// this runs. A teardown needs every line of a tree at once (its hooks and its free), and its
-    /// misses come in time only with twice the spacing of a batch's passes.
+    /// the step before fetched. The trees must stay allocated while this runs. `freeing`: they
+    /// are about to be freed, so each object's last line (read only by its destructor) comes too.
     template <class At>
-    static void FetchTreesAhead(At at, std::size_t k, std::size_t count, std::size_t spacing);
+    static void FetchTreesAhead(At at, std::size_t k, std::size_t count, bool freeing);
     /// Drops dead components from the hook lists.
     void ForgetDead();
     /// Empties the hook lists without reading an entry (a teardown: no frame runs again).

@@ -90,10 +90,10 @@ private:
         live_ = scene != nullptr;
     }
 
-    // What Destroy, the hooks of a destroy and the free after them read lies in the object's first
-    // two cache lines (the pool starts blocks of this size on a line): the flags and the pending
-    // slot in the last bytes of the base, the lists, the parent, and the first words of the name and
-    // the tag (all their destructors read when they are short). The rest comes after.
+    // What Destroy, the hooks of a destroy and a frame read lies in the object's first two cache
+    // lines (the pool starts blocks of this size on a line): the flags and the pending slot in the
+    // last bytes of the base, the lists, the parent, the transform, the components' version, and
+    // the first word of the name (all its destructor reads when it is short). The rest comes after.
     bool activeSelf_ : 1 = true;
     bool activeInHierarchy_ : 1 = false;
     bool keepAcrossLoads_ : 1 = false;
@@ -102,14 +102,14 @@ private:
     ComponentList components_;
     ChildList children_;
     SceneObject* parent_ = nullptr;
+    Transform* transform_ = nullptr;
+    std::uint64_t componentsVersion_ = 0;
 
 public:
     std::string name;  ///< Object name; paths and the end-zone test read it.
     std::string tag;   ///< Role tag, compared exactly ("Player", "WallObstacle", ...).
 
 private:
-    Transform* transform_ = nullptr;
-    std::uint64_t componentsVersion_ = 0;
     Scene* scene_ = nullptr;
 };
 
