@@ -20,6 +20,7 @@ constexpr float kGap = 0.001f;       // kept between the sweep shell and the sur
 constexpr float kProbe = 0.02f;      // how far below a move looks for ground it did not reach
 constexpr float kBelow = 0.05f;      // normal.y beyond which a touch is below (or above) the capsule
 constexpr int kSlideIterations = 5;  // sweeps per slide; corners need two or three
+constexpr int kRedoMoves = 4;        // moves made again after handlers switched off what they touched
 const Vector3 kUp(0.0f, 1.0f, 0.0f);
 
 using Segment = std::pair<Vector3, Vector3>;
@@ -337,40 +338,73 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
 
     const Vector3 start = FromBullet(b.object.getWorldTransform().getOrigin());
     const float step = std::max(stepOffset, 0.0f);
+    const bool wasGrounded = isGrounded_;
     btVector3 lo, hi;
     b.sweepShape->getAabb(b.object.getWorldTransform(), lo, hi);
-    Vector3 reach(glm::length(motion) + step + kProbe + 0.1f);
-    std::vector<Collider*> near = world.Candidates(FromBullet(lo) - reach, FromBullet(hi) + reach);
+    const Vector3 reach(glm::length(motion) + step + kProbe + 0.1f);
+    const Vector3 nearMin = FromBullet(lo) - reach, nearMax = FromBullet(hi) + reach;
 
     Solver solver{*world.world_, *b.sweepShape, *static_cast<btConvexShape*>(b.shape.get()), {},
                   std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 89.0f)))};
     std::vector<Collider*> triggers;
-    for (Collider* c : near) {
-        ColliderBody& cb = *c->body_;
-        if (c == this || &c->sceneObject() == &sceneObject() || (cb.owner && cb.owner == b.owner)) continue;
-        if (c->actsAsTrigger())
-            triggers.push_back(c);
-        else
-            solver.solids.push_back(&cb.object);
-    }
+    auto gather = [&] {
+        solver.solids.clear();
+        triggers.clear();
+        for (Collider* c : world.Candidates(nearMin, nearMax)) {
+            ColliderBody& cb = *c->body_;
+            if (c == this || &c->sceneObject() == &sceneObject() || (cb.owner && cb.owner == b.owner)) continue;
+            if (!c->isActiveAndEnabled()) continue;
+            if (c->actsAsTrigger())
+                triggers.push_back(c);
+            else
+                solver.solids.push_back(&cb.object);
+        }
+    };
+    gather();
 
-    const Attempt done = Resolve(solver, start, motion, step, isGrounded_);
+    Attempt done = Resolve(solver, start, motion, step, wasGrounded);
     Settle(startPosition, done.pos - start, done.flags);
     std::vector<PhysicsWorld::Event> events;
     world.ControllerTriggers(*this, done.path, triggers, events);
 
     // Reports come last, when the move is complete: a handler may move, hide or destroy anything.
     std::vector<Ref<Collider>> touched;
-    std::vector<ControllerColliderHit> hits = FirstHits(done.touches, *this, touched);
     Ref<CharacterController> self(this);
-    for (std::size_t i = 0; i < hits.size() && self; ++i) {
-        Collider* c = touched[i].get();
-        if (!c) continue;
-        hits[i].collider = c;
-        hits[i].sceneObject = &c->sceneObject();
-        PhysicsWorld::Notify(sceneObject(), "OnControllerHit", [&](Component& comp) {
-            if (touched[i]) comp.OnControllerHit(hits[i]);
+    auto report = [&](const Attempt& attempt) {
+        const std::size_t first = touched.size();
+        std::vector<ControllerColliderHit> hits = FirstHits(attempt.touches, *this, touched);
+        for (std::size_t i = 0; i < hits.size() && self; ++i) {
+            Ref<Collider>& ref = touched[first + i];
+            Collider* c = ref.get();
+            if (!c) continue;
+            hits[i].collider = c;
+            hits[i].sceneObject = &c->sceneObject();
+            PhysicsWorld::Notify(sceneObject(), "OnControllerHit", [&](Component& comp) {
+                if (ref) comp.OnControllerHit(hits[i]);
+            });
+        }
+    };
+    report(done);
+
+    // A solid that a handler switched off (a pickup collected by touching it) does not stop the
+    // move that touched it: the move is made again without it, unless a handler has moved,
+    // switched off or taken away the controller itself meanwhile. What the new way touches is
+    // reported too, so a wall behind the pickup still counts.
+    for (int redo = 0; redo < kRedoMoves && self; ++redo) {
+        const bool switchedOff = std::any_of(touched.begin(), touched.end(), [](const Ref<Collider>& r) {
+            return !r || !r->isActiveAndEnabled();
         });
+        if (!switchedOff || !isActiveAndEnabled() || body_.get() != &b || b.world != &world || !b.inBullet ||
+            transform().position() != startPosition + (done.pos - start))
+            break;
+        world.SyncAll();
+        gather();
+        done = Resolve(solver, start, motion, step, wasGrounded);
+        Settle(startPosition, done.pos - start, done.flags);
+        events.clear();
+        world.ControllerTriggers(*this, done.path, triggers, events);
+        std::erase_if(touched, [](const Ref<Collider>& r) { return !r || !r->isActiveAndEnabled(); });
+        report(done);
     }
     world.Deliver(events);
     return done.flags;

@@ -105,9 +105,8 @@ async function playerX(page) {
   return p[0];
 }
 
-/// The runner's x once it holds its line. On a busy machine, where the page's frames are long,
-/// the runner has been seen still moving (by up to 0.2, back towards the middle) for a few frames
-/// after the finger came off.
+/// The runner's x once it holds its line (unchanged over three frames), so that a frame still
+/// under way when the finger came off is not read as where the drag left it.
 async function settledX(page) {
   let last = await playerX(page);
   for (let k = 0; k < 40; k++) {

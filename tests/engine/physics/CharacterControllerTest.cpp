@@ -2,10 +2,12 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshPrimitives.h"
 
 #include <cmath>
+#include <optional>
 
 namespace physics_test {
 namespace {
@@ -137,6 +139,69 @@ TEST_F(ControllerTest, TeleportByDisablingLeavesNoHitAndNoTrigger) {
     EXPECT_EQ(log.Count("hit Wall"), 0);
     EXPECT_TRUE(gateLog.lines.empty());
     EXPECT_TRUE(cc.isGrounded());
+}
+
+/// Hides what it touches when that is named "Pickup", as the runner collects a diamond; with
+/// `teleportTo` set it also puts its controller there from inside the hit.
+class Collector : public Component {
+public:
+    std::vector<std::string> hits;
+    std::optional<Vector3> teleportTo;
+    void OnControllerHit(const ControllerColliderHit& hit) override {
+        hits.push_back(hit.sceneObject->name);
+        if (hit.sceneObject->name != "Pickup") return;
+        hit.sceneObject->SetActive(false);
+        if (teleportTo) transform().SetPosition(*teleportTo);
+    }
+};
+
+TEST_F(ControllerTest, APickupSwitchedOffByItsHitDoesNotStopTheMoveThatTouchedIt) {
+    struct Case {
+        const char* what;
+        bool wall;               // a wall stands right behind the pickup
+        bool teleport;           // the hit also moves the controller
+        float endZ;              // where the controller's centre ends
+        std::vector<std::string> hits;
+    };
+    const Case cases[] = {
+        {"open track", false, false, 3.0f, {"Ground", "Pickup"}},
+        {"a wall behind it", true, false, 2.0f - 0.5f, {"Ground", "Pickup", "Wall"}},
+        {"the hit moves the controller", false, true, 20.0f, {"Ground", "Pickup"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene local;
+        auto box = [&](const char* name, Vector3 at, Vector3 size, bool trigger = false) -> SceneObject& {
+            SceneObject& o = local.CreateObject(name);
+            o.transform().SetPosition(at);
+            auto& b = o.AddComponent<BoxCollider>();
+            b.size = size;
+            b.isTrigger = trigger;
+            return o;
+        };
+        box("Ground", {0, -0.5f, 0}, {10, 1, 40});
+        SceneObject& pickup = local.CreateObject("Pickup");
+        pickup.transform().SetPosition({0.3f, 1, 1.2f});  // off the capsule's axis: its hit pushes sideways
+        pickup.AddComponent<SphereCollider>().radius = 0.45f;
+        if (c.wall) box("Wall", {0, 1, 2.5f}, {10, 2, 1});  // face at z = 2
+        SceneObject& gate = box("Gate", {0, 1, 2.8f}, {10, 2, 0.1f}, true);
+        auto& gateLog = gate.AddComponent<ContactLog>();
+        SceneObject& player = local.CreateObject("Player");
+        player.transform().SetPosition({0, 1.01f, 0});
+        auto& cc = player.AddComponent<CharacterController>();
+        auto& collector = player.AddComponent<Collector>();
+        if (c.teleport) collector.teleportTo = Vector3(0, 1.01f, 20);
+
+        cc.Move({0, -0.02f, 3});
+        local.Get<PhysicsWorld>().Step();
+
+        EXPECT_FALSE(pickup.activeSelf());
+        EXPECT_EQ(collector.hits, c.hits);
+        EXPECT_NEAR(player.transform().position().z, c.endZ, c.wall ? cc.skinWidth + 2e-3f : 1e-3f);
+        EXPECT_NEAR(player.transform().position().x, 0.0f, 1e-3f);
+        // The gate lies on the way only when nothing stops the move before it.
+        EXPECT_EQ(gateLog.Count("enter Player"), c.wall || c.teleport ? 0 : 1);
+    }
 }
 
 TEST_F(ControllerTest, MovingTheTransformOfAnEnabledControllerIsHonoured) {
