@@ -155,54 +155,44 @@ public:
     }
 };
 
-TEST_F(ControllerTest, APickupSwitchedOffByItsHitDoesNotStopTheMoveThatTouchedIt) {
-    struct Case {
-        const char* what;
-        bool wall;               // a wall stands right behind the pickup
-        bool teleport;           // the hit also moves the controller
-        float endZ;              // where the controller's centre ends
-        std::vector<std::string> hits;
-    };
-    const Case cases[] = {
-        {"open track", false, false, 3.0f, {"Ground", "Pickup"}},
-        {"a wall behind it", true, false, 2.0f - 0.5f, {"Ground", "Pickup", "Wall"}},
-        {"the hit moves the controller", false, true, 20.0f, {"Ground", "Pickup"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Scene local;
-        auto box = [&](const char* name, Vector3 at, Vector3 size, bool trigger = false) -> SceneObject& {
-            SceneObject& o = local.CreateObject(name);
-            o.transform().SetPosition(at);
-            auto& b = o.AddComponent<BoxCollider>();
-            b.size = size;
-            b.isTrigger = trigger;
-            return o;
-        };
-        box("Ground", {0, -0.5f, 0}, {10, 1, 40});
-        SceneObject& pickup = local.CreateObject("Pickup");
-        pickup.transform().SetPosition({0.3f, 1, 1.2f});  // off the capsule's axis: its hit pushes sideways
-        pickup.AddComponent<SphereCollider>().radius = 0.45f;
-        if (c.wall) box("Wall", {0, 1, 2.5f}, {10, 2, 1});  // face at z = 2
-        SceneObject& gate = box("Gate", {0, 1, 2.8f}, {10, 2, 0.1f}, true);
-        auto& gateLog = gate.AddComponent<ContactLog>();
-        SceneObject& player = local.CreateObject("Player");
-        player.transform().SetPosition({0, 1.01f, 0});
-        auto& cc = player.AddComponent<CharacterController>();
-        auto& collector = player.AddComponent<Collector>();
-        if (c.teleport) collector.teleportTo = Vector3(0, 1.01f, 20);
+struct PickupCase {
+    const char* name;
+    bool wall;      // a wall stands right behind the pickup
+    bool teleport;  // the hit also moves the controller
+    float endZ;     // where the controller's centre ends
+    std::vector<std::string> hits;
+};
 
-        cc.Move({0, -0.02f, 3});
-        local.Get<PhysicsWorld>().Step();
+class ControllerPickupTest : public ControllerTest, public ::testing::WithParamInterface<PickupCase> {};
 
-        EXPECT_FALSE(pickup.activeSelf());
-        EXPECT_EQ(collector.hits, c.hits);
-        EXPECT_NEAR(player.transform().position().z, c.endZ, c.wall ? cc.skinWidth + 2e-3f : 1e-3f);
-        EXPECT_NEAR(player.transform().position().x, 0.0f, 1e-3f);
-        // The gate lies on the way only when nothing stops the move before it.
-        EXPECT_EQ(gateLog.Count("enter Player"), c.wall || c.teleport ? 0 : 1);
-    }
+TEST_P(ControllerPickupTest, APickupSwitchedOffByItsHitDoesNotStopTheMoveThatTouchedIt) {
+    const PickupCase& c = GetParam();
+    Box("Ground", {0, -0.5f, 0}, {10, 1, 40});
+    SceneObject& pickup = scene.CreateObject("Pickup");
+    pickup.transform().SetPosition({0.3f, 1, 1.2f});  // off the capsule's axis: its hit pushes sideways
+    pickup.AddComponent<SphereCollider>().radius = 0.45f;
+    if (c.wall) Box("Wall", {0, 1, 2.5f}, {10, 2, 1});  // face at z = 2
+    auto& gateLog = Box("Gate", {0, 1, 2.8f}, {10, 2, 0.1f}, true).sceneObject().AddComponent<ContactLog>();
+    CharacterController& cc = Controller("Player", {0, 0.01f, 0});
+    auto& collector = cc.sceneObject().AddComponent<Collector>();
+    if (c.teleport) collector.teleportTo = Vector3(0, 1.01f, 20);
+
+    cc.Move({0, -0.02f, 3});
+    PhysicsStep();
+
+    EXPECT_FALSE(pickup.activeSelf());
+    EXPECT_EQ(collector.hits, c.hits);
+    EXPECT_NEAR(cc.transform().position().z, c.endZ, c.wall ? cc.skinWidth + 2e-3f : 1e-3f);
+    EXPECT_NEAR(cc.transform().position().x, 0.0f, 1e-3f);
+    // The gate lies on the way only when nothing stops the move before it.
+    EXPECT_EQ(gateLog.Count("enter Player"), c.wall || c.teleport ? 0 : 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pickups, ControllerPickupTest,
+                         ::testing::Values(PickupCase{"OpenTrack", false, false, 3.0f, {"Ground", "Pickup"}},
+                                           PickupCase{"WallBehind", true, false, 2.0f - 0.5f, {"Ground", "Pickup", "Wall"}},
+                                           PickupCase{"HitMovesTheController", false, true, 20.0f, {"Ground", "Pickup"}}),
+                         [](const ::testing::TestParamInfo<PickupCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, MovingTheTransformOfAnEnabledControllerIsHonoured) {
     CharacterController& cc = Controller("Player", {0, 0, 0});
