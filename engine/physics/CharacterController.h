@@ -23,7 +23,8 @@ public:
     float stepOffset = 0.3f;   ///< Highest ledge stepped onto while grounded (units).
 
     /// Moves by `motion` (units), colliding and sliding; calls OnControllerHit on this object's
-    /// components once per collider touched and enters or leaves triggers along the path.
+    /// components once per collider touched and enters or leaves triggers along the path. A
+    /// collider that a handler switches off (a pickup collected on touch) does not stop the move.
     CollisionFlags Move(Vector3 motion);
     /// Moves at `speed` (units/s, y ignored) for this frame's deltaTime, with the world's
     /// gravity added to the vertical speed. Returns isGrounded.
