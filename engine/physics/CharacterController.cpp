@@ -364,6 +364,8 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
 
     Attempt done = Resolve(solver, start, motion, step, wasGrounded);
     Settle(startPosition, done.pos - start, done.flags);
+    // The trigger pairs as they were before this move, in case it is made again.
+    const PhysicsWorld::OpenPairs pairsBefore = world.PairsOf(*this);
     std::vector<PhysicsWorld::Event> events;
     world.ControllerTriggers(*this, done.path, triggers, events);
 
@@ -401,6 +403,8 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
         gather();
         done = Resolve(solver, start, motion, step, wasGrounded);
         Settle(startPosition, done.pos - start, done.flags);
+        // The triggers as this way meets them, from the pairs open before the move.
+        world.RestorePairs(*this, pairsBefore);
         events.clear();
         world.ControllerTriggers(*this, done.path, triggers, events);
         std::erase_if(touched, [](const Ref<Collider>& r) { return !r || !r->isActiveAndEnabled(); });

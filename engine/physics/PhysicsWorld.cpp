@@ -441,6 +441,20 @@ void PhysicsWorld::ControllerTriggers(CharacterController& controller, const std
     }
 }
 
+PhysicsWorld::OpenPairs PhysicsWorld::PairsOf(const CharacterController& controller) const {
+    const std::uint64_t self = controller.body_->serial;
+    OpenPairs open;
+    for (const auto& [key, pair] : pairs_)
+        if (key.first == self || key.second == self) open.emplace_back(key, pair);
+    return open;
+}
+
+void PhysicsWorld::RestorePairs(const CharacterController& controller, const OpenPairs& saved) {
+    const std::uint64_t self = controller.body_->serial;
+    std::erase_if(pairs_, [&](const auto& entry) { return entry.first.first == self || entry.first.second == self; });
+    pairs_.insert(saved.begin(), saved.end());
+}
+
 std::vector<Collider*> PhysicsWorld::CloseLeftPairs(CharacterController& controller, const std::vector<Collider*>& stay,
                                                     std::vector<Event>& events) {
     const std::uint64_t self = controller.body_->serial;

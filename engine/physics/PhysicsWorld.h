@@ -121,6 +121,11 @@ private:
     bool Overlaps(btCollisionObject& probe, Collider& other, std::vector<ContactPoint>* contacts = nullptr);
     void ControllerTriggers(CharacterController& controller, const std::vector<PathSegment>& path,
                             const std::vector<Collider*>& triggers, std::vector<Event>& events);
+    using OpenPairs = std::vector<std::pair<PairKey, Pair>>;
+    /// The pairs `controller` has open, to put back with RestorePairs when its move is made again.
+    OpenPairs PairsOf(const CharacterController& controller) const;
+    /// Makes the open pairs of `controller` those of `saved` again.
+    void RestorePairs(const CharacterController& controller, const OpenPairs& saved);
     /// Closes the controller's open pairs with colliders not in `stay` (with an Exit); returns
     /// every collider it had a pair with.
     std::vector<Collider*> CloseLeftPairs(CharacterController& controller, const std::vector<Collider*>& stay,

@@ -161,7 +161,10 @@ struct PickupCase {
     bool teleport;  // the hit also moves the controller
     float endZ;     // where the controller's centre ends
     std::vector<std::string> hits;
+    std::vector<std::string> zone;  // what a trigger the first way ended in heard
 };
+
+void PrintTo(const PickupCase& c, std::ostream* os) { *os << c.name; }
 
 class ControllerPickupTest : public ControllerTest, public ::testing::WithParamInterface<PickupCase> {};
 
@@ -173,6 +176,8 @@ TEST_P(ControllerPickupTest, APickupSwitchedOffByItsHitDoesNotStopTheMoveThatTou
     pickup.AddComponent<SphereCollider>().radius = 0.45f;
     if (c.wall) Box("Wall", {0, 1, 2.5f}, {10, 2, 1});  // face at z = 2
     auto& gateLog = Box("Gate", {0, 1, 2.8f}, {10, 2, 0.1f}, true).sceneObject().AddComponent<ContactLog>();
+    // From z = 0.6 to 1.2: the way stopped by the pickup ends in it, the way made again goes on.
+    auto& zoneLog = Box("Zone", {0, 1, 0.9f}, {10, 2, 0.6f}, true).sceneObject().AddComponent<ContactLog>();
     CharacterController& cc = Controller("Player", {0, 0.01f, 0});
     auto& collector = cc.sceneObject().AddComponent<Collector>();
     if (c.teleport) collector.teleportTo = Vector3(0, 1.01f, 20);
@@ -186,12 +191,16 @@ TEST_P(ControllerPickupTest, APickupSwitchedOffByItsHitDoesNotStopTheMoveThatTou
     EXPECT_NEAR(cc.transform().position().x, 0.0f, 1e-3f);
     // The gate lies on the way only when nothing stops the move before it.
     EXPECT_EQ(gateLog.Count("enter Player"), c.wall || c.teleport ? 0 : 1);
+    EXPECT_EQ(zoneLog.lines, c.zone);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pickups, ControllerPickupTest,
-                         ::testing::Values(PickupCase{"OpenTrack", false, false, 3.0f, {"Ground", "Pickup"}},
-                                           PickupCase{"WallBehind", true, false, 2.0f - 0.5f, {"Ground", "Pickup", "Wall"}},
-                                           PickupCase{"HitMovesTheController", false, true, 20.0f, {"Ground", "Pickup"}}),
+                         ::testing::Values(PickupCase{"OpenTrack", false, false, 3.0f, {"Ground", "Pickup"},
+                                                      {"enter Player", "exit Player"}},
+                                           PickupCase{"WallBehind", true, false, 2.0f - 0.5f, {"Ground", "Pickup", "Wall"},
+                                                      {"enter Player"}},
+                                           PickupCase{"HitMovesTheController", false, true, 20.0f, {"Ground", "Pickup"},
+                                                      {"enter Player", "exit Player"}}),
                          [](const ::testing::TestParamInfo<PickupCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ControllerTest, MovingTheTransformOfAnEnabledControllerIsHonoured) {
