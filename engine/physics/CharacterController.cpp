@@ -364,6 +364,7 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
 
     Attempt done = Resolve(solver, start, motion, step, wasGrounded);
     Settle(startPosition, done.pos - start, done.flags);
+    Vector3 settled = transform().position();
     // The trigger pairs as they were before this move, in case it is made again.
     const PhysicsWorld::OpenPairs pairsBefore = world.PairsOf(*this);
     std::vector<PhysicsWorld::Event> events;
@@ -397,12 +398,13 @@ CollisionFlags CharacterController::Move(Vector3 motion) {
             return !r || !r->isActiveAndEnabled();
         });
         if (!switchedOff || !isActiveAndEnabled() || body_.get() != &b || b.world != &world || !b.inBullet ||
-            transform().position() != startPosition + (done.pos - start))
+            transform().position() != settled)
             break;
         world.SyncAll();
         gather();
         done = Resolve(solver, start, motion, step, wasGrounded);
         Settle(startPosition, done.pos - start, done.flags);
+        settled = transform().position();
         // The triggers as this way meets them, from the pairs open before the move.
         world.RestorePairs(*this, pairsBefore);
         events.clear();

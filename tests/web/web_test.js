@@ -105,8 +105,7 @@ async function playerX(page) {
   return p[0];
 }
 
-/// The runner's x once it holds its line (unchanged over three frames), so that a frame still
-/// under way when the finger came off is not read as where the drag left it.
+/// The runner's x once it holds its line (unchanged over three frames).
 async function settledX(page) {
   let last = await playerX(page);
   for (let k = 0; k < 40; k++) {
